@@ -1,0 +1,272 @@
+// The bitmap's pixels and the canvas's line and fill rasterisers.
+#include "core/bitmap.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "core/errors.h"
+
+namespace mxq {
+
+namespace {
+
+// The smallest k in [lo, hi] for which pred holds, given that pred is false and then true
+// along the range; hi + 1 when it never holds.
+template <typename Pred>
+std::int64_t FirstTrue(std::int64_t lo, std::int64_t hi, Pred pred) {
+  ++hi;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// Narrows [lo, hi] to the steps whose coordinate, monotone in the step, lies in [0, limit).
+template <typename Coordinate>
+void KeepInside(std::int64_t& lo, std::int64_t& hi, bool rising, std::int64_t limit, Coordinate at) {
+  if (lo > hi) return;
+  const std::int64_t a = lo;
+  const std::int64_t b = hi;
+  if (rising) {
+    lo = FirstTrue(a, b, [&](std::int64_t k) { return at(k) >= 0; });
+    hi = FirstTrue(a, b, [&](std::int64_t k) { return at(k) >= limit; }) - 1;
+  } else {
+    lo = FirstTrue(a, b, [&](std::int64_t k) { return at(k) < limit; });
+    hi = FirstTrue(a, b, [&](std::int64_t k) { return at(k) < 0; }) - 1;
+  }
+}
+
+// Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it is inside.
+bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xMin, double yMin,
+                 double xMax, double yMax) {
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const auto clip = [&](double p, double q) {
+    if (p == 0.0) return q >= 0.0;
+    const double t = q / p;
+    if (p < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!clip(-dx, ax - xMin) || !clip(dx, xMax - ax) || !clip(-dy, ay - yMin) || !clip(dy, yMax - ay)) {
+    return false;
+  }
+  const double startX = ax;
+  const double startY = ay;
+  ax = startX + t0 * dx;
+  ay = startY + t0 * dy;
+  bx = startX + t1 * dx;
+  by = startY + t1 * dy;
+  return true;
+}
+
+}  // namespace
+
+void Bitmap::SetSize(int width, int height) {
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  width_ = 0;
+  height_ = 0;
+  ink_.Clear();
+  changed_.Clear();
+  if (width <= 0 || height <= 0) return;
+  try {
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), PixelFromColour(kWhite));
+  } catch (const std::bad_alloc&) {
+    throw Exception("Out of system resources");
+  } catch (const std::length_error&) {
+    throw Exception("Out of system resources");
+  }
+  width_ = width;
+  height_ = height;
+  ink_.Add(Bounds());
+  changed_.Add(Bounds());
+}
+
+void Bitmap::MarkAllChanged() {
+  changed_.Clear();
+  changed_.Add(Bounds());
+}
+
+void Bitmap::Painted(const Rect& area, bool black) {
+  changed_.Add(area);
+  if (!black) ink_.Add(area);
+}
+
+Colour Canvas::Pixels(int x, int y) const {
+  if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_) return kInvalidColour;
+  return ColourFromPixel(bitmap_.pixels_[static_cast<std::size_t>(y) * bitmap_.width_ + x]);
+}
+
+void Canvas::FillRect(const Rect& rect) {
+  const Rect area = rect.Intersected(bitmap_.Bounds());
+  if (area.Empty()) return;
+  const std::uint32_t pixel = PixelFromColour(brushColour_);
+  const bool black = pixel == PixelFromColour(kBlack);
+  const auto fill = [&](const Rect& part) {
+    for (int y = part.top; y < part.bottom; ++y) {
+      std::fill(bitmap_.Row(y) + part.left, bitmap_.Row(y) + part.right, pixel);
+    }
+  };
+  if (black && bitmap_.ink_.AllWithin(area)) {
+    // Everything outside the ink is black already: wiping the ink wipes the area.
+    for (const Rect& ink : bitmap_.ink_.Rects()) {
+      fill(ink);
+      bitmap_.changed_.Add(ink);
+    }
+    bitmap_.ink_.Clear();
+    return;
+  }
+  fill(area);
+  bitmap_.Painted(area, black);
+}
+
+void Canvas::LineTo(int x, int y) {
+  if (bitmap_.HasPixels()) {
+    if (penWidth_ <= 1) {
+      ThinLine(penX_, penY_, x, y);
+    } else {
+      WideLine(penX_, penY_, x, y);
+    }
+  }
+  MoveTo(x, y);
+}
+
+// Step k of n paints (x0 + sx * (2k|dx| + n) div 2n, y0 + sy * (2k|dy| + n) div 2n), which
+// walks the major axis one pixel a step; step n, the end point, is not painted.
+void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
+  const std::int64_t dx = std::llabs(std::int64_t{x1} - x0);
+  const std::int64_t dy = std::llabs(std::int64_t{y1} - y0);
+  const std::int64_t sx = x1 < x0 ? -1 : 1;
+  const std::int64_t sy = y1 < y0 ? -1 : 1;
+  const std::int64_t n = std::max(dx, dy);
+  if (n == 0) return;
+  const std::int64_t twoN = 2 * n;
+  const auto xAt = [&](std::int64_t k) { return x0 + sx * ((2 * k * dx + n) / twoN); };
+  const auto yAt = [&](std::int64_t k) { return y0 + sy * ((2 * k * dy + n) / twoN); };
+
+  std::int64_t first = 0;
+  std::int64_t last = n - 1;
+  KeepInside(first, last, sx > 0, bitmap_.width_, xAt);
+  KeepInside(first, last, sy > 0, bitmap_.height_, yAt);
+  if (first > last) return;
+
+  std::int64_t ex = 2 * first * dx + n;
+  std::int64_t ey = 2 * first * dy + n;
+  std::int64_t px = x0 + sx * (ex / twoN);
+  std::int64_t py = y0 + sy * (ey / twoN);
+  ex %= twoN;
+  ey %= twoN;
+  const auto startX = static_cast<int>(px);
+  const auto startY = static_cast<int>(py);
+  for (std::int64_t k = first;; ++k) {
+    bitmap_.Row(static_cast<int>(py))[px] = penPixel_;
+    if (k == last) break;
+    ex += 2 * dx;
+    if (ex >= twoN) {
+      ex -= twoN;
+      px += sx;
+    }
+    ey += 2 * dy;
+    if (ey >= twoN) {
+      ey -= twoN;
+      py += sy;
+    }
+  }
+  const auto endX = static_cast<int>(px);
+  const auto endY = static_cast<int>(py);
+  bitmap_.Painted({std::min(startX, endX), std::min(startY, endY), std::max(startX, endX) + 1,
+                   std::max(startY, endY) + 1},
+                  penPixel_ == PixelFromColour(kBlack));
+}
+
+// Paints every pixel whose centre lies within width / 2 of the segment. An odd width centres
+// the segment on pixel centres, an even one on pixel corners, so that the line is exactly
+// width pixels across either way.
+void Canvas::WideLine(int x0, int y0, int x1, int y1) {
+  const double radius = penWidth_ / 2.0;
+  const double offset = (penWidth_ % 2 == 1) ? 0.5 : 0.0;
+  double ax = x0 + offset;
+  double ay = y0 + offset;
+  double bx = x1 + offset;
+  double by = y1 + offset;
+  // Keep the part of the segment near the bitmap: every pixel of the bitmap that the line
+  // covers is near that part, and the round end at a cut lies wholly outside the bitmap.
+  const double margin = radius + 1.0;
+  if (!ClipSegment(ax, ay, bx, by, -margin, -margin, bitmap_.width_ + margin, bitmap_.height_ + margin)) {
+    return;
+  }
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  const double length2 = dx * dx + dy * dy;
+  const double reach = radius * std::sqrt(length2);
+  const double r2 = radius * radius;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+  const int firstRow = std::max(0, static_cast<int>(std::ceil(std::min(ay, by) - radius - 0.5)));
+  const int lastRow = std::min(bitmap_.height_ - 1, static_cast<int>(std::floor(std::max(ay, by) + radius - 0.5)));
+  Rect painted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const double yc = row + 0.5;
+    double lo = kInfinity;
+    double hi = -kInfinity;
+    const auto disc = [&](double cx, double cy) {
+      const double e = yc - cy;
+      const double s = r2 - e * e;
+      if (s < 0.0) return;
+      const double h = std::sqrt(s);
+      lo = std::min(lo, cx - h);
+      hi = std::max(hi, cx + h);
+    };
+    disc(ax, ay);
+    disc(bx, by);
+    if (length2 > 0.0) {
+      // The band between the ends: 0 <= projection <= length2, |cross| <= reach, each linear
+      // in x - ax.
+      double bandLo = -kInfinity;
+      double bandHi = kInfinity;
+      const auto limit = [&](double slope, double constant, double min, double max) {
+        if (slope == 0.0) {
+          if (constant < min || constant > max) bandLo = kInfinity;
+          return;
+        }
+        double p = (min - constant) / slope;
+        double q = (max - constant) / slope;
+        if (p > q) std::swap(p, q);
+        bandLo = std::max(bandLo, p);
+        bandHi = std::min(bandHi, q);
+      };
+      limit(dx, (yc - ay) * dy, 0.0, length2);
+      limit(dy, -(yc - ay) * dx, -reach, reach);
+      if (bandLo <= bandHi) {
+        lo = std::min(lo, ax + bandLo);
+        hi = std::max(hi, ax + bandHi);
+      }
+    }
+    if (lo > hi) continue;
+    const int first = std::max(0, static_cast<int>(std::ceil(lo - 0.5)));
+    const int last = std::min(bitmap_.width_ - 1, static_cast<int>(std::floor(hi - 0.5)));
+    if (first > last) continue;
+    std::fill(bitmap_.Row(row) + first, bitmap_.Row(row) + last + 1, penPixel_);
+    painted = painted.United({first, row, last + 1, row + 1});
+  }
+  bitmap_.Painted(painted, penPixel_ == PixelFromColour(kBlack));
+}
+
+}  // namespace mxq
