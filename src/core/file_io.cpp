@@ -104,7 +104,9 @@ bool ReplaceFileContents(const fs::path& file, const std::string& contents) {
     return false;
   }
 
-  std::string temporary = (folder / ("." + target->filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name.append(target->filename().string()).append(".XXXXXX");
+  std::string temporary = (folder / name).string();
   FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
   const bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), contents) &&

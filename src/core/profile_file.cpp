@@ -141,12 +141,12 @@ std::string ProfileWithValue(std::string_view content, std::string_view section,
     return result;
   }
 
-  const auto newLine = [&](std::string& out, std::string_view text) { out.append(text).append(eol); };
+  const auto newKeyLine = [&](std::string& out) { out.append(key).append("=").append(value).append(eol); };
   if (place.section) {
     const Line after = place.lastKey ? *place.lastKey : *place.section;
     result.append(content.substr(0, after.next));
     if (after.next == after.end) result.append(eol);  // the file's last line had no line end
-    newLine(result, std::string(key) + "=" + std::string(value));
+    newKeyLine(result);
     result.append(content.substr(after.next));
     return result;
   }
@@ -155,8 +155,8 @@ std::string ProfileWithValue(std::string_view content, std::string_view section,
   const bool endsOpen = !content.empty() && content.back() != '\n' && content.back() != '\r' &&
                         content != kByteOrderMark;
   if (endsOpen) result.append(eol);
-  newLine(result, "[" + std::string(section) + "]");
-  newLine(result, std::string(key) + "=" + std::string(value));
+  result.append("[").append(section).append("]").append(eol);
+  newKeyLine(result);
   return result;
 }
 

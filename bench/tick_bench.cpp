@@ -1,0 +1,65 @@
+// What one saver tick costs (wipe unless trails are on, then a step of the swarm), against one
+// naive fill of the whole bitmap.
+#include <benchmark/benchmark.h>
+
+#include "core/saver_frame.h"
+
+namespace mxq {
+namespace {
+
+void RunTicks(benchmark::State& state, Settings settings, int width, int height) {
+  RandomGenerator random = RandomGenerator::Reproducible(1);
+  Swarm swarm(settings, random);
+  Bitmap buffer;
+  buffer.SetSize(width, height);
+  WipeBuffer(buffer);
+  swarm.ResetScene(width, height);
+  for (int i = 0; i < 100; ++i) StepFrame(buffer, settings, swarm, width, height);  // settle
+  for (auto _ : state) {
+    buffer.ClearChanged();
+    StepFrame(buffer, settings, swarm, width, height);
+    benchmark::DoNotOptimize(buffer.Data());
+  }
+}
+
+// One fill of every pixel, as a tick that wipes the whole bitmap pays. The colour is not black,
+// so the fill cannot be narrowed to what was drawn before it.
+void FullWipe(benchmark::State& state, int width, int height) {
+  Bitmap buffer;
+  buffer.SetSize(width, height);
+  buffer.GetCanvas().SetBrushColor(0x010101);
+  for (auto _ : state) {
+    buffer.GetCanvas().FillRect(buffer.Bounds());
+    benchmark::DoNotOptimize(buffer.Data());
+  }
+}
+
+}  // namespace
+}  // namespace mxq
+
+int main(int argc, char** argv) {
+  using mxq::Settings;
+  struct TickCase {
+    const char* name;
+    Settings settings;
+    int width;
+    int height;
+  };
+  const TickCase ticks[] = {
+      {"BM_Tick/defaults/1920x1080", Settings{}, 1920, 1080},
+      {"BM_Tick/defaults/3840x2160", Settings{}, 3840, 2160},
+      {"BM_Tick/trails/1920x1080", Settings{8, 9, 9, 8, 1, 5}, 1920, 1080},
+      {"BM_Tick/max/3840x2160", Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
+  };
+  for (const TickCase& tick : ticks) {
+    benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
+      mxq::RunTicks(state, tick.settings, tick.width, tick.height);
+    });
+  }
+  benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
+                               [](benchmark::State& state) { mxq::FullWipe(state, 3840, 2160); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
