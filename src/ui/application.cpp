@@ -1,0 +1,76 @@
+// The application: title, error boxes, guard, quit request, pointer.
+#include "ui/application.h"
+
+#include <cxxabi.h>
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace mxq {
+
+namespace {
+
+QString KindOf(const std::exception& error) {
+  const char* mangled = typeid(error).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return QString::fromLatin1(status == 0 && readable ? readable.get() : mangled);
+}
+
+void RunBox(QMessageBox& box) {
+  box.setWindowModality(Qt::ApplicationModal);
+  // Above the saver window, which stays on top of everything else.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void Application::SetTitle(const QString& title) {
+  title_ = title;
+  // Not the display name: Qt would append that to every window title.
+  setApplicationName(title);
+}
+
+void Application::ShowError(const QString& message) {
+  QMessageBox box(QMessageBox::Critical, title_.left(63), message + ".", QMessageBox::Ok, activeWindow());
+  RunBox(box);
+}
+
+void Application::ShowStartupError(const std::exception& error) {
+  const QString program = QFileInfo(applicationFilePath()).fileName();
+  QMessageBox box(QMessageBox::Critical, "Application Error",
+                  QString("Exception %1 in module %2.\n%3.").arg(KindOf(error), program, QString::fromStdString(error.what())),
+                  QMessageBox::Ok);
+  RunBox(box);
+}
+
+// Not quit(): in Qt 6 that first asks every window to close, and the saver window stays.
+void Application::RequestQuit() {
+  QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void Application::HidePointer() {
+  if (pointerHidden_) return;
+  setOverrideCursor(Qt::BlankCursor);
+  pointerHidden_ = true;
+}
+
+void Application::ShowPointer() {
+  if (!pointerHidden_) return;
+  restoreOverrideCursor();
+  pointerHidden_ = false;
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  Guard([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
+
+}  // namespace mxq

@@ -1,0 +1,111 @@
+// The setup dialog "Screen Saver Setup": edit boxes and spin buttons for five settings, a check
+// box for the trails, and "Save". Every control changes the shared settings at once; only
+// "Save" writes them to the file.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <vector>
+
+#include "core/settings.h"
+#include "system/command_line.h"
+#include "ui/spin_button.h"
+
+namespace mxq {
+
+class Application;
+
+class TForm1 : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Made hidden; parent keeps the dialog above it.
+  TForm1(Application& application, Settings& settings, std::filesystem::path settingsFile,
+         QWidget* parent = nullptr);
+
+  // Shows the dialog modally and returns once it has closed, also when the dialog's loop took
+  // a quit request.
+  void ShowModal();
+
+  // The factor by which places and sizes are scaled from their design for a 16-pixel font.
+  double Scale() const { return scale_; }
+
+  void FormShow();
+  void Edit1Change();
+  void Edit2Change();
+  void Edit3Change();
+  void Edit4Change();
+  void Edit5Change();
+  void SpinButton1UpClick();
+  void SpinButton1DownClick();
+  void SpinButton2UpClick();
+  void SpinButton2DownClick();
+  void SpinButton3UpClick();
+  void SpinButton3DownClick();
+  void SpinButton4UpClick();
+  void SpinButton4DownClick();
+  void SpinButton5UpClick();
+  void SpinButton5DownClick();
+  void CheckBox1Click();
+  void Button1Click();
+
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QLineEdit* Edit4;
+  QLineEdit* Edit5;
+  SpinButton* SpinButton1;
+  SpinButton* SpinButton2;
+  SpinButton* SpinButton3;
+  SpinButton* SpinButton4;
+  SpinButton* SpinButton5;
+  QPushButton* Button1;
+  QCheckBox* CheckBox1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Connects a Qt signal to a handler that runs behind the application's guard.
+  template <typename Sender, typename Signal>
+  void Bind(Sender* sender, Signal signal, void (TForm1::*handler)());
+  // The setting's new value from the box's text (its first 255 characters).
+  std::int16_t ValueOf(const QLineEdit* edit) const;
+  // Moves the focus along the whole tab order, spin buttons included.
+  void MoveFocus(QWidget* from, int direction);
+
+  Application& application_;
+  Settings& settings_;
+  std::filesystem::path settingsFile_;
+  double scale_ = 1.0;
+  std::vector<QWidget*> tabOrder_;
+};
+
+// The start of every paint of the saver window: in setup mode, the first paint shows the dialog
+// and then asks the program to end.
+class SetupPath {
+ public:
+  SetupPath(const CommandLine& commandLine, Application& application, TForm1& form)
+      : setupMode_(commandLine.IsSetupMode()), application_(application), form_(form) {}
+
+  // False when the paint ends here: a paint while the dialog is open.
+  bool Run();
+
+ private:
+  bool setupMode_;
+  Application& application_;
+  TForm1& form_;
+};
+
+}  // namespace mxq
