@@ -80,6 +80,7 @@ void Tf_patterns::FormCreate() {
   Buffer->SetSize(screen.width(), screen.height());
   shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
                   static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
+  x11Copy_ = X11Copy::Create(*this, Buffer->Width(), Buffer->Height());
 
   application_.HidePointer();
   MouseOrigin = {-1, -1};
@@ -103,7 +104,11 @@ void Tf_patterns::Timer1Timer() {
 }
 
 void Tf_patterns::CopyChanged() {
-  for (const Rect& r : Buffer->Changed()) update(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (x11Copy_) {
+    x11Copy_->Copy(*Buffer, Buffer->Changed());
+  } else {
+    for (const Rect& r : Buffer->Changed()) update(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
   Buffer->ClearChanged();
 }
 
@@ -120,6 +125,7 @@ void Tf_patterns::FormClick() { CloseWindow(); }
 void Tf_patterns::FormKeyPress() { CloseWindow(); }
 
 void Tf_patterns::FormClose() {
+  x11Copy_.reset();
   Buffer.reset();
   shown_ = QImage();
   application_.ShowPointer();

@@ -13,6 +13,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/swarm.h"
+#include "ui/x11_copy.h"
 
 namespace mxq {
 
@@ -72,7 +73,8 @@ class Tf_patterns : public QWidget {
   std::filesystem::path settingsFile_;
   ScreenSize screenSize_;
   PaintPath setupPath_;
-  QImage shown_;  // Buffer's pixels as the window draws them; no copy
+  QImage shown_;  // Buffer's pixels as the window paints them; no copy
+  std::unique_ptr<X11Copy> x11Copy_;  // the per-tick copy, where X11 allows it
   bool leftPressed_ = false;
   bool closed_ = false;
 };

@@ -1,0 +1,110 @@
+// The direct copy onto an X11 window, through MIT-SHM.
+#include "ui/x11_copy.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+
+namespace mxq {
+
+struct X11Copy::Connection {
+  xcb_connection_t* xcb = nullptr;
+  xcb_window_t window = 0;
+  xcb_gcontext_t gc = 0;
+  xcb_shm_seg_t segment = 0;
+  std::uint32_t* pixels = nullptr;  // the segment, laid out as the bitmap
+  int width = 0;
+  int height = 0;
+  // Answered once the server has read the segment for the last copy; the next copy waits for
+  // it before it writes the segment again.
+  bool waiting = false;
+  xcb_get_input_focus_cookie_t done{};
+};
+
+std::unique_ptr<X11Copy> X11Copy::Create(const QWidget& window, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+  auto connection = std::make_unique<Connection>();
+  connection->xcb = x11->connection();
+  connection->window = static_cast<xcb_window_t>(window.winId());
+  connection->width = width;
+  connection->height = height;
+
+  // The bitmap's words are 0xFFRRGGBB: what a 24-bit TrueColor window takes as it is.
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection->xcb, xcb_get_geometry(connection->xcb, connection->window), nullptr);
+  const bool depth24 = geometry != nullptr && geometry->depth == 24;
+  std::free(geometry);
+  if (!depth24) return nullptr;
+  xcb_shm_query_version_reply_t* shm =
+      xcb_shm_query_version_reply(connection->xcb, xcb_shm_query_version(connection->xcb), nullptr);
+  const bool hasShm = shm != nullptr;
+  std::free(shm);
+  if (!hasShm) return nullptr;
+
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return nullptr;
+  void* memory = ::shmat(id, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    ::shmctl(id, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  connection->pixels = static_cast<std::uint32_t*>(memory);
+  connection->segment = xcb_generate_id(connection->xcb);
+  xcb_generic_error_t* error = xcb_request_check(
+      connection->xcb, xcb_shm_attach_checked(connection->xcb, connection->segment, static_cast<std::uint32_t>(id), 1));
+  ::shmctl(id, IPC_RMID, nullptr);  // goes once both sides have let go of it
+  if (error != nullptr) {
+    std::free(error);
+    ::shmdt(memory);
+    return nullptr;
+  }
+  connection->gc = xcb_generate_id(connection->xcb);
+  const std::uint32_t noExposures = 0;
+  xcb_create_gc(connection->xcb, connection->gc, connection->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  return std::unique_ptr<X11Copy>(new X11Copy(std::move(connection)));
+}
+
+X11Copy::X11Copy(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+X11Copy::~X11Copy() {
+  Connection& c = *connection_;
+  if (c.waiting) std::free(xcb_get_input_focus_reply(c.xcb, c.done, nullptr));
+  xcb_free_gc(c.xcb, c.gc);
+  xcb_shm_detach(c.xcb, c.segment);
+  xcb_flush(c.xcb);
+  ::shmdt(c.pixels);
+}
+
+void X11Copy::Copy(const Bitmap& bitmap, std::span<const Rect> areas) {
+  Connection& c = *connection_;
+  if (areas.empty() || bitmap.Width() != c.width || bitmap.Height() != c.height) return;
+  if (c.waiting) {
+    std::free(xcb_get_input_focus_reply(c.xcb, c.done, nullptr));
+    c.waiting = false;
+  }
+  for (const Rect& area : areas) {
+    const std::size_t rowBytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    for (int y = area.top; y < area.bottom; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * c.width + area.left;
+      std::memcpy(c.pixels + at, bitmap.Data() + at, rowBytes);
+    }
+    xcb_shm_put_image(c.xcb, c.window, c.gc, static_cast<std::uint16_t>(c.width), static_cast<std::uint16_t>(c.height),
+                      static_cast<std::uint16_t>(area.left), static_cast<std::uint16_t>(area.top),
+                      static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top),
+                      static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top), 24,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, c.segment, 0);
+  }
+  c.done = xcb_get_input_focus(c.xcb);
+  c.waiting = true;
+  xcb_flush(c.xcb);
+}
+
+}  // namespace mxq

@@ -1,0 +1,133 @@
+// Reads what an X server shows, for the end-to-end tests and the benchmarks:
+//   xprobe cursor                   "hidden" when the pointer's image is wholly transparent, else "visible"
+//   xprobe geometry NAME            "x y width height" of the viewable window titled NAME, on the root
+//   xprobe colours X Y W H          "nonblack=N white=N" over that area of the screen
+//   xprobe frames NAME SECONDS      how many frames reached the window titled NAME (DAMAGE)
+// Exit code 2 when the window is not there.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool Viewable(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Window FindWindow(Display* display, Window under, const char* name) {
+  char* title = nullptr;
+  if (XFetchName(display, under, &title) && title) {
+    const bool match = std::strcmp(title, name) == 0;
+    XFree(title);
+    if (match && Viewable(display, under)) return under;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return None;
+  Window found = None;
+  for (unsigned i = count; i-- > 0 && found == None;) found = FindWindow(display, children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
+int PointerImage(Display* display) {
+  XFixesCursorImage* image = XFixesGetCursorImage(display);
+  if (!image) return 1;
+  bool hidden = true;
+  for (int i = 0; i < image->width * image->height; ++i) hidden &= (image->pixels[i] >> 24) == 0;
+  std::printf("%s\n", hidden ? "hidden" : "visible");
+  XFree(image);
+  return 0;
+}
+
+int WindowGeometry(Display* display, const char* name) {
+  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  if (window == None) return 2;
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  std::printf("%d %d %d %d\n", x, y, attributes.width, attributes.height);
+  return 0;
+}
+
+int Colours(Display* display, int x, int y, int width, int height) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+  if (!image) return 1;
+  long nonBlack = 0, white = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
+      nonBlack += pixel != 0;
+      white += pixel == 0xFFFFFF;
+    }
+  }
+  std::printf("nonblack=%ld white=%ld\n", nonBlack, white);
+  XDestroyImage(image);
+  return 0;
+}
+
+// One frame is a burst of damage: the copies of one tick arrive together, ticks 10 ms apart.
+int Frames(Display* display, const char* name, double seconds) {
+  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  if (window == None) return 2;
+  int eventBase = 0, errorBase = 0;
+  if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
+  const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+  XSync(display, False);
+  XDamageSubtract(display, damage, None, None);
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  long frames = 0;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  while (Clock::now() < end) {
+    if (XPending(display) == 0) {
+      poll(&connection, 1, 5);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != eventBase + XDamageNotify) continue;
+    ++frames;
+    // Take the rest of this burst with it.
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+    XDamageSubtract(display, damage, None, None);
+    XSync(display, False);
+    while (XPending(display) > 0) XNextEvent(display, &event);
+  }
+  XDamageDestroy(display, damage);
+  std::printf("%ld\n", frames);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 64;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "xprobe: cannot open display\n");
+    return 1;
+  }
+  const std::string command = argv[1];
+  int result = 64;
+  if (command == "cursor") result = PointerImage(display);
+  if (command == "geometry" && argc == 3) result = WindowGeometry(display, argv[2]);
+  if (command == "colours" && argc == 6) {
+    result = Colours(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  if (command == "frames" && argc == 4) result = Frames(display, argv[2], std::atof(argv[3]));
+  XCloseDisplay(display);
+  return result;
+}
