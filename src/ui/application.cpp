@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -29,7 +30,11 @@ void RunBox(QMessageBox& box) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  connect(this, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && qobject_cast<QMessageBox*>(now->window()) == nullptr) lastFocus_ = now;
+  });
+}
 
 void Application::SetTitle(const QString& title) {
   title_ = title;
@@ -38,8 +43,14 @@ void Application::SetTitle(const QString& title) {
 }
 
 void Application::ShowError(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, title_.left(63), message + ".", QMessageBox::Ok, activeWindow());
+  // Where the user was, even while an earlier box's window is still handing the focus back.
+  const QPointer<QWidget> focus = lastFocus_;
+  QMessageBox box(QMessageBox::Critical, title_.left(63), message + ".", QMessageBox::Ok, focus ? focus->window() : nullptr);
   RunBox(box);
+  if (focus) {
+    focus->window()->activateWindow();
+    focus->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void Application::ShowStartupError(const std::exception& error) {
@@ -52,6 +63,7 @@ void Application::ShowStartupError(const std::exception& error) {
 
 // Not quit(): in Qt 6 that first asks every window to close, and the saver window stays.
 void Application::RequestQuit() {
+  emit QuitRequested();
   QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -50,9 +51,14 @@ class Application : public QApplication {
   // Last line of defence: no exception crosses the event loop.
   bool notify(QObject* receiver, QEvent* event) override;
 
+ signals:
+  // Emitted by RequestQuit, as it posts the request.
+  void QuitRequested();
+
  private:
   QString title_;
   bool pointerHidden_ = false;
+  QPointer<QWidget> lastFocus_;  // the last widget outside an error box to have the focus
 };
 
 }  // namespace mxq
