@@ -1,0 +1,111 @@
+"""A private X desktop for end-to-end tests: an Xvfb of its own, with openbox or no window
+manager, real input through xdotool (XTEST), and what the screen shows through xprobe."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+MXQ = os.environ.get("MXQ", "build/mxq")
+XPROBE = os.environ.get("XPROBE", "build/tools/xprobe")
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Desktop:
+    def __init__(self, width=800, height=600, window_manager=None):
+        self.width, self.height = width, height
+        self.home = tempfile.mkdtemp(prefix="mxq-e2e-")
+        self.config = os.path.join(self.home, "config")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(self.config)
+        os.makedirs(runtime, mode=0o700)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as displayfd:
+            self.display = ":" + displayfd.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, XDG_CONFIG_HOME=self.config,
+                        XDG_RUNTIME_DIR=runtime)
+        for variable in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
+            self.env.pop(variable, None)
+        self.window_manager = None
+        if window_manager == "openbox":
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])):
+                raise RuntimeError("openbox did not start")
+
+    def close(self):
+        for process in (self.window_manager, self.xvfb):
+            if process is not None:
+                process.terminate()
+                process.wait(timeout=10)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def run(self, command, check=False):
+        done = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=60)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{command}: {done.returncode} {done.stderr}")
+        return done.stdout
+
+    def xdotool(self, *arguments):
+        self.run(["xdotool", *arguments], check=True)
+        time.sleep(0.15)  # for the program to take it
+
+    def probe(self, *arguments):
+        return self.run([XPROBE, *arguments]).strip()
+
+    def settings_file(self):
+        return os.path.join(self.config, "WUBL.INI")
+
+    def write_settings(self, text):
+        with open(self.settings_file(), "w") as file:
+            file.write(text)
+
+    def start(self, *arguments):
+        return Saver(self, subprocess.Popen([MXQ, *arguments], env=self.env, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True))
+
+    def window(self, title, timeout=15.0):
+        """(x, y, width, height) of the viewable window with that title, or None."""
+        found = wait_until(lambda: self.probe("geometry", title), timeout)
+        return tuple(int(n) for n in found.split()) if found else None
+
+    def visible_window_id(self, title):
+        found = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()
+        return found[0] if found else None
+
+
+class Saver:
+    def __init__(self, desktop, process):
+        self.desktop, self.process = desktop, process
+        self.error = ""
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=10.0):
+        """The exit code, or None if it is still running after the timeout."""
+        try:
+            _, self.error = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.process.returncode
+
+    def stop(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+        _, self.error = self.process.communicate()

@@ -1,0 +1,111 @@
+"""The real saver under a private X server with real X input: it covers the screen, hides the
+pointer, draws the swarm, ends with 0 on the closing inputs and keeps running on the others."""
+
+import argparse
+import sys
+import time
+import unittest
+
+from desktop import Desktop
+
+WINDOW_MANAGER = None
+SIZE = (800, 600)
+
+
+class SaverTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(*SIZE, window_manager=WINDOW_MANAGER)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.saver = self.desktop.start()
+        self.assertEqual(self.desktop.window("Patterns"), (0, 0) + SIZE, f"exit code {self.saver.process.poll()}")
+        self.desktop.xdotool("mousemove", "400", "300")  # the first move: only recorded
+        time.sleep(0.2)
+
+    def tearDown(self):
+        self.saver.stop()
+
+    def test_covers_the_screen_hides_the_pointer_and_draws_the_swarm(self):
+        self.assertEqual(self.desktop.probe("cursor"), "hidden")
+        colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "0", *map(str, SIZE)).split())
+        self.assertGreater(int(colours["nonblack"]), 50, "bugs are drawn")
+        self.assertEqual(int(colours["white"]), 0, "the white of a new bitmap never shows")
+        if WINDOW_MANAGER:
+            window = self.desktop.visible_window_id("Patterns")
+            state = self.desktop.run(["xprop", "-id", window, "_NET_WM_STATE"])
+            self.assertIn("_NET_WM_STATE_ABOVE", state)
+        time.sleep(0.5)
+        self.assertTrue(self.saver.running(), "a still pointer keeps it running")
+
+    def test_inputs_that_yield_no_character_keep_it_running(self):
+        for key in ["Tab", "shift+Tab", "Shift_L", "Control_L", "Alt_L", "F1", "F5", "Left", "Up", "Insert",
+                    "Delete", "Home", "End", "Prior", "Next", "Caps_Lock", "Caps_Lock", "Num_Lock", "Num_Lock"]:
+            self.desktop.xdotool("key", key)
+            self.assertTrue(self.saver.running(), key)
+        for button in ["3", "2"]:
+            self.desktop.xdotool("click", button)
+            self.assertTrue(self.saver.running(), f"button {button}")
+        self.desktop.xdotool("mousedown", "1")
+        time.sleep(0.3)
+        self.assertTrue(self.saver.running(), "a held left button")
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(self.saver.wait(), 0)
+        self.assertEqual(self.desktop.probe("cursor"), "visible")
+        self.desktop.xdotool("mouseup", "1")
+
+    def check_closes(self, *inputs):
+        for action in inputs:
+            self.desktop.xdotool(*action)
+        self.assertEqual(self.saver.wait(), 0, inputs)
+        self.assertEqual(self.desktop.probe("cursor"), "visible")
+
+    def test_closing_inputs(self):
+        self.saver.stop()
+        cases = [[("key", k)] for k in ["a", "7", "comma", "space", "Return", "Escape", "BackSpace", "ctrl+a"]]
+        cases += [[("click", "1")], [("mousemove_relative", "1", "0")], [("mousemove_relative", "0", "1")]]
+        for case in cases:
+            with self.subTest(case=case):
+                self.setUp()
+                self.check_closes(*case)
+
+
+class LifecycleTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop(*SIZE, window_manager=WINDOW_MANAGER)
+
+    def tearDown(self):
+        self.desktop.close()
+
+    def test_one_instance_a_killed_one_frees_the_lock_and_signals_end_it_in_order(self):
+        first = self.desktop.start()
+        self.assertIsNotNone(self.desktop.window("Patterns"))
+        second = self.desktop.start()
+        self.assertEqual(second.wait(timeout=5), 0)
+        self.assertTrue(first.running(), "the running instance is not disturbed")
+        first.stop()  # killed outright
+        third = self.desktop.start()
+        self.assertIsNotNone(self.desktop.window("Patterns"))
+        self.assertEqual(self.desktop.probe("cursor"), "hidden")
+        third.process.terminate()
+        self.assertEqual(third.wait(), 0)
+        first.stop()
+        self.assertEqual(self.desktop.probe("cursor"), "visible")
+
+    def test_no_display_ends_with_255(self):
+        self.desktop.env["DISPLAY"] = ":9999"
+        saver = self.desktop.start()
+        self.assertEqual(saver.wait(), 255)
+        self.assertEqual(saver.error.strip().splitlines(), ["mxq: cannot open display ':9999'"])
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--window-manager", choices=["none", "openbox"], default="none")
+    options, rest = parser.parse_known_args()
+    WINDOW_MANAGER = None if options.window_manager == "none" else options.window_manager
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
