@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 #include "core/file_io.h"
 #include "temp_dir.h"
@@ -154,20 +156,37 @@ TEST_F(ProfileFileTest, AFullDiskFailsAndLeavesTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "temporary file left";
 }
 
+// Runs the check as an unprivileged user, so that permissions hold even when the tests run as
+// root; the folder and its files are handed to that user first.
+bool AsUnprivilegedUser(const std::filesystem::path& folder, const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check();
+  constexpr uid_t kNobody = 65534;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+  }
+  if (::chown(folder.c_str(), kNobody, kNobody) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    std::_Exit(dropped && check() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(ProfileFileTest, NoPermissionFailsAndLeavesTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   WriteText(file_, "[Options]\nNumBugs=1\n");
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0500));
-  EXPECT_FALSE(WriteProfileString(file_, "Options", "NumBugs", "2"));
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0555));
+  EXPECT_TRUE(AsUnprivilegedUser(dir_.path(), [&] { return !WriteProfileString(file_, "Options", "NumBugs", "2"); }));
   std::filesystem::permissions(dir_.path(), std::filesystem::perms(0700));
   EXPECT_EQ(ReadText(file_), "[Options]\nNumBugs=1\n");
 }
 
 TEST_F(ProfileFileTest, AReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   WriteText(file_, "[Options]\nNumBugs=1\n");
   std::filesystem::permissions(file_, std::filesystem::perms(0444));
-  EXPECT_FALSE(WriteProfileString(file_, "Options", "NumBugs", "2"));
+  EXPECT_TRUE(AsUnprivilegedUser(dir_.path(), [&] { return !WriteProfileString(file_, "Options", "NumBugs", "2"); }));
   EXPECT_EQ(ReadText(file_), "[Options]\nNumBugs=1\n");
 }
 

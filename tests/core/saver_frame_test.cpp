@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "allocation_count.h"
+
 namespace mxq {
 namespace {
 
@@ -64,6 +66,20 @@ INSTANTIATE_TEST_SUITE_P(Settings, StepFrameTest,
                                            FrameCase{"many_thick", Settings{200, 40, 20, 19, 0, 5}},
                                            FrameCase{"thin", Settings{60, 1, 15, 10, 0, -3}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StepFrameTest, ATickAllocatesNothing) {
+  for (const Settings& settings : {Settings{}, Settings{200, 100, 20, 19, 0, 5}, Settings{8, 9, 9, 8, 1, 5}}) {
+    Saver saver(settings);
+    WipeBuffer(saver.buffer);
+    saver.swarm.ResetScene(kW, kH);
+    const long before = testing::AllocationCount();
+    for (int tick = 0; tick < 300; ++tick) {
+      saver.buffer.ClearChanged();
+      StepFrame(saver.buffer, saver.settings, saver.swarm, kW, kH);
+    }
+    EXPECT_EQ(testing::AllocationCount() - before, 0);
+  }
+}
 
 TEST(StepFrameTest, TheCopyCoversWhatTheTickChanged) {
   Saver saver(Settings{});

@@ -10,9 +10,14 @@ import unittest
 from desktop import Desktop, wait_until
 
 
-class SetupTest(unittest.TestCase):
+class SetupCase(unittest.TestCase):
+    """Opens "mxq /c" with the given settings file and waits for the dialog to be active."""
+    SETTINGS = ""
+
     def setUp(self):
         self.desktop = Desktop(800, 600, window_manager="openbox")
+        if self.SETTINGS:
+            self.desktop.write_settings(self.SETTINGS)
         self.saver = self.desktop.start("/c")
         self.assertIsNotNone(self.desktop.window("Patterns"))
         self.dialog = self.desktop.window("Screen Saver Setup")
@@ -24,6 +29,8 @@ class SetupTest(unittest.TestCase):
         self.saver.stop()
         self.desktop.close()
 
+
+class SetupTest(SetupCase):
     def test_the_dialog_shows_over_a_black_saver_with_the_pointer(self):
         x, y, width, height = self.dialog
         self.assertGreater(width, 300)
@@ -50,6 +57,15 @@ class SetupTest(unittest.TestCase):
         self.desktop.xdotool("key", "alt+F4")  # the window manager's close
         self.assertEqual(self.saver.wait(), 0)
         self.assertFalse(os.path.exists(self.desktop.settings_file()))
+
+
+class SetupWithTrailsTest(SetupCase):
+    SETTINGS = "[Options]\nBugTrails=1\n"
+
+    def test_the_saver_turns_white_behind_the_dialog(self):
+        time.sleep(0.3)
+        colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "400", "800", "200").split())
+        self.assertGreater(int(colours["white"]), 800 * 200 * 9 // 10)
 
 
 if __name__ == "__main__":
