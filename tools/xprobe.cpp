@@ -3,6 +3,8 @@
 //   xprobe geometry NAME            "x y width height" of the viewable window titled NAME, on the root
 //   xprobe colours X Y W H          "nonblack=N white=N" over that area of the screen
 //   xprobe frames NAME SECONDS      how many frames reached the window titled NAME (DAMAGE)
+//   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
+//                                   title of the topmost viewable window ("rival" for itself)
 // Exit code 2 when the window is not there.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -111,6 +113,46 @@ int Frames(Display* display, const char* name, double seconds) {
   return 0;
 }
 
+std::string TitleOf(Display* display, Window window) {
+  char* title = nullptr;
+  std::string text;
+  if (XFetchName(display, window, &title) && title) {
+    text = title;
+    XFree(title);
+  }
+  if (!text.empty()) return text;
+  // A window manager's frame: the title is its client's.
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    for (unsigned i = count; i-- > 0 && text.empty();) text = TitleOf(display, children[i]);
+    if (children) XFree(children);
+  }
+  return text;
+}
+
+int Rival(Display* display, double seconds) {
+  const Window root = DefaultRootWindow(display);
+  const Window rival = XCreateSimpleWindow(display, root, 0, 0, 300, 200, 0, 0, 0xFFFFFF);
+  XStoreName(display, rival, "rival");
+  XMapRaised(display, rival);
+  XSync(display, False);
+  struct timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)};
+  nanosleep(&pause, nullptr);
+  Window rootReturn, parent, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, root, &rootReturn, &parent, &children, &count);
+  std::string top;
+  for (unsigned i = count; i-- > 0 && top.empty();) {
+    if (Viewable(display, children[i])) top = TitleOf(display, children[i]);
+  }
+  if (children) XFree(children);
+  std::printf("%s\n", top.c_str());
+  XDestroyWindow(display, rival);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +169,7 @@ int main(int argc, char** argv) {
   if (command == "colours" && argc == 6) {
     result = Colours(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
+  if (command == "rival" && argc == 3) result = Rival(display, std::atof(argv[2]));
   if (command == "frames" && argc == 4) result = Frames(display, argv[2], std::atof(argv[3]));
   XCloseDisplay(display);
   return result;

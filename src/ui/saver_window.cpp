@@ -75,6 +75,7 @@ void Tf_patterns::FormCreate() {
   // The platform window exists from here on, so that its exposures can be watched.
   create();
   windowHandle()->installEventFilter(this);
+  stayOnTop_ = X11StayOnTop::Create(*this);
 
   Buffer = std::make_unique<Bitmap>();
   Buffer->SetSize(screen.width(), screen.height());

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/swarm.h"
 #include "ui/x11_copy.h"
+#include "ui/x11_stay_on_top.h"
 
 namespace mxq {
 
@@ -75,6 +76,7 @@ class Tf_patterns : public QWidget {
   PaintPath setupPath_;
   QImage shown_;  // Buffer's pixels as the window paints them; no copy
   std::unique_ptr<X11Copy> x11Copy_;  // the per-tick copy, where X11 allows it
+  std::unique_ptr<X11StayOnTop> stayOnTop_;  // where no window manager keeps it on top
   bool leftPressed_ = false;
   bool closed_ = false;
 };

@@ -35,6 +35,7 @@ class SaverTest(unittest.TestCase):
         colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "0", *map(str, SIZE)).split())
         self.assertGreater(int(colours["nonblack"]), 50, "bugs are drawn")
         self.assertEqual(int(colours["white"]), 0, "the white of a new bitmap never shows")
+        self.assertEqual(self.desktop.probe("rival", "0.5"), "Patterns", "a window mapped later stays below")
         if WINDOW_MANAGER:
             window = self.desktop.visible_window_id("Patterns")
             state = self.desktop.run(["xprop", "-id", window, "_NET_WM_STATE"])

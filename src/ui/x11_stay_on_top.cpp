@@ -1,0 +1,49 @@
+// Raising the window again on every VisibilityNotify that finds it covered.
+#include "ui/x11_stay_on_top.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+
+namespace mxq {
+
+namespace {
+xcb_connection_t* Xcb(void* connection) { return static_cast<xcb_connection_t*>(connection); }
+}  // namespace
+
+std::unique_ptr<X11StayOnTop> X11StayOnTop::Create(const QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+  xcb_connection_t* xcb = x11->connection();
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  // Adds visibility changes to the events that Qt already asked for.
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, id), nullptr);
+  if (attributes == nullptr) return nullptr;
+  const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+  std::free(attributes);
+  xcb_change_window_attributes(xcb, id, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(xcb);
+  std::unique_ptr<X11StayOnTop> filter(new X11StayOnTop(xcb, id));
+  qApp->installNativeEventFilter(filter.get());
+  return filter;
+}
+
+X11StayOnTop::~X11StayOnTop() { qApp->removeNativeEventFilter(this); }
+
+bool X11StayOnTop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_VISIBILITY_NOTIFY) return false;
+  const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
+  if (visibility->window != window_ || visibility->state == XCB_VISIBILITY_UNOBSCURED) return false;
+  if (QApplication::activeModalWidget() != nullptr) return false;  // our own dialog or box is above
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(Xcb(connection_), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(Xcb(connection_));
+  return false;
+}
+
+}  // namespace mxq
