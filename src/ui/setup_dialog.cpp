@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "core/integer_text.h"
@@ -21,6 +22,8 @@ constexpr QPoint kPlace(202, 124);  // the outer top-left corner, not scaled
 constexpr QSize kClientSize(416, 142);
 
 QString Text(std::int16_t value) { return QString::fromStdString(FormatInteger(value)); }
+
+std::int16_t Stepped(std::int16_t value, int delta) { return Low16(value + delta); }
 
 }  // namespace
 
@@ -150,37 +153,33 @@ void TForm1::Edit3Change() { settings_.BugLength = ValueOf(Edit3); }
 void TForm1::Edit5Change() { settings_.BugBounce = ValueOf(Edit5); }
 
 void TForm1::Edit4Change() {
-  settings_.BugSpeed = ValueOf(Edit4);
-  if (settings_.BugSpeed > settings_.BugLength - 1) settings_.BugSpeed = Low16(settings_.BugLength - 1);
+  settings_.BugSpeed = std::min<std::int16_t>(ValueOf(Edit4), Low16(settings_.BugLength - 1));
 }
 
+// Each click steps its setting by one (16-bit, wrapping), bounds it after the step, and shows
+// it in its box.
 void TForm1::SpinButton1DownClick() {
-  settings_.NumBugs = Low16(settings_.NumBugs - 1);
-  if (settings_.NumBugs < 1) settings_.NumBugs = 1;
+  settings_.NumBugs = std::max<std::int16_t>(Stepped(settings_.NumBugs, -1), 1);
   Edit1->setText(Text(settings_.NumBugs));
 }
 
 void TForm1::SpinButton1UpClick() {
-  settings_.NumBugs = Low16(settings_.NumBugs + 1);
-  if (settings_.NumBugs > 200) settings_.NumBugs = 200;
+  settings_.NumBugs = std::min<std::int16_t>(Stepped(settings_.NumBugs, +1), 200);
   Edit1->setText(Text(settings_.NumBugs));
 }
 
 void TForm1::SpinButton2DownClick() {
-  settings_.BugThick = Low16(settings_.BugThick - 1);
-  if (settings_.BugThick < 1) settings_.BugThick = 1;
+  settings_.BugThick = std::max<std::int16_t>(Stepped(settings_.BugThick, -1), 1);
   Edit2->setText(Text(settings_.BugThick));
 }
 
 void TForm1::SpinButton2UpClick() {
-  settings_.BugThick = Low16(settings_.BugThick + 1);
-  if (settings_.BugThick > 100) settings_.BugThick = 100;
+  settings_.BugThick = std::min<std::int16_t>(Stepped(settings_.BugThick, +1), 100);
   Edit2->setText(Text(settings_.BugThick));
 }
 
 void TForm1::SpinButton3DownClick() {
-  settings_.BugLength = Low16(settings_.BugLength - 1);
-  if (settings_.BugLength < 2) settings_.BugLength = 2;
+  settings_.BugLength = std::max<std::int16_t>(Stepped(settings_.BugLength, -1), 2);
   if (settings_.BugSpeed >= settings_.BugLength) {
     settings_.BugSpeed = Low16(settings_.BugLength - 1);
     Edit4->setText(Text(settings_.BugSpeed));
@@ -189,30 +188,27 @@ void TForm1::SpinButton3DownClick() {
 }
 
 void TForm1::SpinButton3UpClick() {
-  settings_.BugLength = Low16(settings_.BugLength + 1);
-  if (settings_.BugLength > 20) settings_.BugLength = 20;
+  settings_.BugLength = std::min<std::int16_t>(Stepped(settings_.BugLength, +1), 20);
   Edit3->setText(Text(settings_.BugLength));
 }
 
 void TForm1::SpinButton4DownClick() {
-  settings_.BugSpeed = Low16(settings_.BugSpeed - 1);
-  if (settings_.BugSpeed < 1) settings_.BugSpeed = 1;
+  settings_.BugSpeed = std::max<std::int16_t>(Stepped(settings_.BugSpeed, -1), 1);
   Edit4->setText(Text(settings_.BugSpeed));
 }
 
 void TForm1::SpinButton4UpClick() {
-  settings_.BugSpeed = Low16(settings_.BugSpeed + 1);
-  if (settings_.BugSpeed > settings_.BugLength - 1) settings_.BugSpeed = Low16(settings_.BugLength - 1);
+  settings_.BugSpeed = std::min<std::int16_t>(Stepped(settings_.BugSpeed, +1), Low16(settings_.BugLength - 1));
   Edit4->setText(Text(settings_.BugSpeed));
 }
 
 void TForm1::SpinButton5DownClick() {
-  settings_.BugBounce = Low16(settings_.BugBounce - 1);
+  settings_.BugBounce = Stepped(settings_.BugBounce, -1);
   Edit5->setText(Text(settings_.BugBounce));
 }
 
 void TForm1::SpinButton5UpClick() {
-  settings_.BugBounce = Low16(settings_.BugBounce + 1);
+  settings_.BugBounce = Stepped(settings_.BugBounce, +1);
   Edit5->setText(Text(settings_.BugBounce));
 }
 
