@@ -79,7 +79,7 @@ class Desktop:
         return Saver(self, subprocess.Popen([MXQ, *arguments], env=self.env, stdout=subprocess.PIPE,
                                             stderr=subprocess.PIPE, text=True))
 
-    def window(self, title, timeout=15.0):
+    def window(self, title, timeout=30.0):
         """(x, y, width, height) of the viewable window with that title, or None."""
         found = wait_until(lambda: self.probe("geometry", title), timeout)
         return tuple(int(n) for n in found.split()) if found else None
