@@ -31,9 +31,13 @@ class Desktop:
         os.makedirs(self.config)
         os.makedirs(runtime, mode=0o700)
         read_end, write_end = os.pipe()
+        # -noreset: without a window manager the saver is often the only client, and a server
+        # that resets when its last client leaves drops whoever connects meanwhile. The server's
+        # own messages go to $XVFB_LOG when that is set.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=open(os.environ.get("XVFB_LOG", os.devnull), "w"))
         os.close(write_end)
         with os.fdopen(read_end) as displayfd:
             self.display = ":" + displayfd.readline().strip()

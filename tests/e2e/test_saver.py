@@ -23,7 +23,12 @@ class SaverTest(unittest.TestCase):
 
     def setUp(self):
         self.saver = self.desktop.start()
-        self.assertEqual(self.desktop.window("Patterns"), (0, 0) + SIZE, f"exit code {self.saver.process.poll()}")
+        window = self.desktop.window("Patterns")
+        if window is None:
+            self.saver.stop()
+            self.fail(f"no saver window; exit code {self.saver.process.returncode}: {self.saver.error}"
+                      f" (X server {self.desktop.xvfb.poll()})")
+        self.assertEqual(window, (0, 0) + SIZE)
         self.desktop.xdotool("mousemove", "400", "300")  # the first move: only recorded
         time.sleep(0.2)
 
