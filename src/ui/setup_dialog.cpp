@@ -156,27 +156,20 @@ void TForm1::Edit4Change() {
   settings_.BugSpeed = std::min<std::int16_t>(ValueOf(Edit4), Low16(settings_.BugLength - 1));
 }
 
-// Each click steps its setting by one (16-bit, wrapping), bounds it after the step, and shows
-// it in its box.
-void TForm1::SpinButton1DownClick() {
-  settings_.NumBugs = std::max<std::int16_t>(Stepped(settings_.NumBugs, -1), 1);
-  Edit1->setText(Text(settings_.NumBugs));
+void TForm1::StepDown(std::int16_t& setting, std::int16_t floor, QLineEdit* edit) {
+  setting = std::max(Stepped(setting, -1), floor);
+  edit->setText(Text(setting));
 }
 
-void TForm1::SpinButton1UpClick() {
-  settings_.NumBugs = std::min<std::int16_t>(Stepped(settings_.NumBugs, +1), 200);
-  Edit1->setText(Text(settings_.NumBugs));
+void TForm1::StepUp(std::int16_t& setting, std::int16_t ceiling, QLineEdit* edit) {
+  setting = std::min(Stepped(setting, +1), ceiling);
+  edit->setText(Text(setting));
 }
 
-void TForm1::SpinButton2DownClick() {
-  settings_.BugThick = std::max<std::int16_t>(Stepped(settings_.BugThick, -1), 1);
-  Edit2->setText(Text(settings_.BugThick));
-}
-
-void TForm1::SpinButton2UpClick() {
-  settings_.BugThick = std::min<std::int16_t>(Stepped(settings_.BugThick, +1), 100);
-  Edit2->setText(Text(settings_.BugThick));
-}
+void TForm1::SpinButton1DownClick() { StepDown(settings_.NumBugs, 1, Edit1); }
+void TForm1::SpinButton1UpClick() { StepUp(settings_.NumBugs, 200, Edit1); }
+void TForm1::SpinButton2DownClick() { StepDown(settings_.BugThick, 1, Edit2); }
+void TForm1::SpinButton2UpClick() { StepUp(settings_.BugThick, 100, Edit2); }
 
 void TForm1::SpinButton3DownClick() {
   settings_.BugLength = std::max<std::int16_t>(Stepped(settings_.BugLength, -1), 2);
@@ -187,30 +180,11 @@ void TForm1::SpinButton3DownClick() {
   Edit3->setText(Text(settings_.BugLength));
 }
 
-void TForm1::SpinButton3UpClick() {
-  settings_.BugLength = std::min<std::int16_t>(Stepped(settings_.BugLength, +1), 20);
-  Edit3->setText(Text(settings_.BugLength));
-}
-
-void TForm1::SpinButton4DownClick() {
-  settings_.BugSpeed = std::max<std::int16_t>(Stepped(settings_.BugSpeed, -1), 1);
-  Edit4->setText(Text(settings_.BugSpeed));
-}
-
-void TForm1::SpinButton4UpClick() {
-  settings_.BugSpeed = std::min<std::int16_t>(Stepped(settings_.BugSpeed, +1), Low16(settings_.BugLength - 1));
-  Edit4->setText(Text(settings_.BugSpeed));
-}
-
-void TForm1::SpinButton5DownClick() {
-  settings_.BugBounce = Stepped(settings_.BugBounce, -1);
-  Edit5->setText(Text(settings_.BugBounce));
-}
-
-void TForm1::SpinButton5UpClick() {
-  settings_.BugBounce = Stepped(settings_.BugBounce, +1);
-  Edit5->setText(Text(settings_.BugBounce));
-}
+void TForm1::SpinButton3UpClick() { StepUp(settings_.BugLength, 20, Edit3); }
+void TForm1::SpinButton4DownClick() { StepDown(settings_.BugSpeed, 1, Edit4); }
+void TForm1::SpinButton4UpClick() { StepUp(settings_.BugSpeed, Low16(settings_.BugLength - 1), Edit4); }
+void TForm1::SpinButton5DownClick() { StepDown(settings_.BugBounce, INT16_MIN, Edit5); }  // no bound
+void TForm1::SpinButton5UpClick() { StepUp(settings_.BugBounce, INT16_MAX, Edit5); }      // no bound
 
 void TForm1::CheckBox1Click() { settings_.BugTrails = CheckBox1->isChecked() ? 1 : 0; }
 
