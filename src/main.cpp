@@ -14,8 +14,8 @@
 #include "core/swarm.h"
 #include "system/command_line.h"
 #include "system/instance_lock.h"
+#include "system/quit_signals.h"
 #include "ui/application.h"
-#include "ui/quit_signals.h"
 #include "ui/saver_window.h"
 #include "ui/setup_dialog.h"
 
@@ -43,19 +43,26 @@ bool DisplayReachable() {
   return reached;
 }
 
-// A fatal error of the platform layer ends the program with 255 and one line, never Qt's abort.
-void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type != QtFatalMsg) return;  // nothing is logged
-  const QString firstLine = message.section('\n', 0, 0);
-  std::fprintf(stderr, "mxq: %s\n", firstLine.toLocal8Bit().constData());
+[[noreturn]] void EndWithLine(const QString& line, int exitCode) {
+  std::fprintf(stderr, "mxq: %s\n", line.toLocal8Bit().constData());
   std::fflush(stderr);
-  std::_Exit(kCannotSetUp);
+  std::_Exit(exitCode);
+}
+
+// Nothing is logged, with two exceptions that end the program with one line of its own: a fatal
+// error of the platform layer (255, never Qt's abort), and the loss of the X server, which Qt
+// reports as a warning before it exits with 1 (and Xlib would add lines of its own).
+void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) EndWithLine(message.section('\n', 0, 0), kCannotSetUp);
+  if (message.startsWith("The X11 connection broke")) {
+    EndWithLine(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")), 1);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  mxq::QuitSignals::Block();
+  mxq::QuitSignals quitSignals;
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
   const mxq::InstanceLock lock = mxq::InstanceLock::ForThisUser();
   if (lock.state() == mxq::InstanceLock::State::kTaken) return 0;
@@ -66,7 +73,9 @@ int main(int argc, char** argv) {
 
   mxq::Application application(argc, argv);
   application.SetTitle("TORV");
-  mxq::QuitSignals quitSignals([&] { application.RequestQuit(); });
+  const mxq::QuitSignals::Handling quitHandling(quitSignals, [&application] {
+    QMetaObject::invokeMethod(&application, [&application] { application.RequestQuit(); }, Qt::QueuedConnection);
+  });
 
   mxq::Settings settings;
   mxq::RandomGenerator random;

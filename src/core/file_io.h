@@ -1,23 +1,36 @@
-// Whole-file reads and crash-safe whole-file replacement, on POSIX file calls.
+// Whole-file reads that never block, and crash-safe whole-file replacement, on POSIX file calls.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace mxq {
 
-// The file's bytes, or nothing when it is missing or cannot be read (a folder, no permission).
-std::optional<std::string> ReadFileContents(const std::filesystem::path& file);
+// A generous bound for a file read whole: the settings file holds a few hundred bytes.
+inline constexpr std::size_t kMaxFileSize = std::size_t{1} << 20;
 
-// True when nothing stands at the path (a dangling symbolic link counts as missing).
-bool IsMissingFile(const std::filesystem::path& file);
+struct FileRead {
+  enum class State {
+    kRead,        // bytes holds the whole file
+    kMissing,     // nothing stands at the path (a dangling symbolic link counts as missing)
+    kUnreadable,  // no regular file, larger than the limit, or no permission
+  };
+  State state = State::kMissing;
+  std::string bytes;
+};
+
+// Reads a regular file, at most limit bytes of it, following symbolic links. Never blocks and
+// never reads anything else: a FIFO, a device, a socket or a folder is unreadable.
+FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t limit = kMaxFileSize);
 
 // Replaces the file's bytes so that a crash, a full disk or a kill at any moment leaves either
-// the old file or the new one: the bytes go to a temporary file in the same folder, are flushed,
-// and the temporary file is renamed over the old one. A symbolic link is followed and stays a
-// link; an existing file keeps its permission bits; a missing folder is made. False when the
-// file could not be replaced; the old file is then untouched.
+// the old file or the new one: the bytes go to a temporary file ".<name>.XXXXXX" in the same
+// folder, are flushed, and the temporary file is renamed over the old one. Temporary files of
+// that naming left by an earlier, killed replacement are removed first. A symbolic link is
+// followed and stays a link; an existing file keeps its permission bits, a new one gets those
+// that the umask allows; a missing folder is made. Only a regular file, or nothing, is replaced.
+// False when the file could not be replaced; the old file is then untouched.
 bool ReplaceFileContents(const std::filesystem::path& file, const std::string& contents);
 
 }  // namespace mxq

@@ -1,10 +1,8 @@
-// Keys of an initialization file: the line syntax and the read-modify-replace of one key.
+// Keys of an initialization file: the line syntax, read and edited as text.
 #include "core/profile_file.h"
 
 #include <algorithm>
 #include <optional>
-
-#include "core/file_io.h"
 
 namespace mxq {
 
@@ -141,12 +139,16 @@ std::string ProfileWithValue(std::string_view content, std::string_view section,
     return result;
   }
 
-  const auto newKeyLine = [&](std::string& out) { out.append(key).append("=").append(value).append(eol); };
+  const auto newKeyLine = [&](std::string& out, std::string_view following) {
+    // A lone CR before an LF would read as one CRLF and swallow the line that follows.
+    const bool joins = eol == "\r" && !following.empty() && following.front() == '\n';
+    out.append(key).append("=").append(value).append(joins ? "\r\n" : eol);
+  };
   if (place.section) {
     const Line after = place.lastKey ? *place.lastKey : *place.section;
     result.append(content.substr(0, after.next));
     if (after.next == after.end) result.append(eol);  // the file's last line had no line end
-    newKeyLine(result);
+    newKeyLine(result, content.substr(after.next));
     result.append(content.substr(after.next));
     return result;
   }
@@ -156,24 +158,8 @@ std::string ProfileWithValue(std::string_view content, std::string_view section,
                         content != kByteOrderMark;
   if (endsOpen) result.append(eol);
   result.append("[").append(section).append("]").append(eol);
-  newKeyLine(result);
+  newKeyLine(result, {});
   return result;
-}
-
-std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key) {
-  const std::optional<std::string> content = ReadFileContents(file);
-  return content ? ProfileValue(*content, section, key) : std::string();
-}
-
-bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value) {
-  std::optional<std::string> content = ReadFileContents(file);
-  if (!content) {
-    if (!IsMissingFile(file)) return false;  // there, but unreadable: never overwrite it blind
-    content.emplace();
-  }
-  return ReplaceFileContents(file, ProfileWithValue(*content, section, key, value));
 }
 
 }  // namespace mxq

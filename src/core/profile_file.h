@@ -7,7 +7,6 @@
 // LF, CRLF and CR all end a line. A write edits the file in place: every other byte stays.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,17 +20,9 @@ std::string ProfileValue(std::string_view content, std::string_view section, std
 
 // The file's text with key in section set to value: an existing key's line becomes
 // "key=value" (keeping the key's spelling in the file), a new key goes after the last key of
-// its section, a new section goes at the end. New lines use the file's own line end.
+// its section, a new section goes at the end. New lines use the file's own line end, unless
+// that would join with the line end that follows into one (a CR before an LF): then CRLF.
 std::string ProfileWithValue(std::string_view content, std::string_view section,
                              std::string_view key, std::string_view value);
-
-// Reads the file afresh; a file that is missing or cannot be read holds no keys.
-std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key);
-
-// Sets one key and replaces the file atomically (see ReplaceFileContents). False when the
-// file could not be read or written; the file is then as it was.
-bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value);
 
 }  // namespace mxq

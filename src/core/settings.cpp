@@ -1,9 +1,13 @@
 // The settings: defaults, loading and saving.
 #include "core/settings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "core/errors.h"
+#include "core/file_io.h"
 #include "core/integer_text.h"
 #include "core/profile_file.h"
 
@@ -19,27 +23,39 @@ std::string_view Cut(std::string_view name) { return name.substr(0, kMaxName); }
 }  // namespace
 
 std::filesystem::path SettingsFilePath() {
+  const auto absolute = [](const char* folder) { return folder != nullptr && folder[0] == '/'; };
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path folder;
-  if (configHome != nullptr && configHome[0] == '/') {
-    folder = configHome;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::filesystem::path(home != nullptr ? home : "") / ".config";
+  if (absolute(configHome)) return std::filesystem::path(configHome) / kSettingsFileName;
+  const char* home = std::getenv("HOME");
+  if (!absolute(home)) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
   }
-  return folder / kSettingsFileName;
+  if (!absolute(home)) return {};
+  return std::filesystem::path(home) / ".config" / kSettingsFileName;
+}
+
+IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {
+  FileRead read;
+  if (!file_.empty()) read = ReadRegularFile(file_);
+  replaceable_ = read.state != FileRead::State::kUnreadable;
+  text_ = std::move(read.bytes);
 }
 
 std::int32_t IniFile::ReadIntegerKey(std::string_view section, std::string_view key,
                                      std::int32_t fallback) const {
-  std::string text = ReadProfileString(file_, Cut(section), Cut(key));
+  std::string text = ProfileValue(text_, Cut(section), Cut(key));
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
   return ParseIntegerOr(text, fallback);
 }
 
 void IniFile::WriteIntegerKey(std::string_view section, std::string_view key, std::int32_t value) {
-  if (!WriteProfileString(file_, Cut(section), Cut(key), FormatInteger(value))) {
-    throw Exception("Unable to write to " + file_.filename().string());
+  text_ = ProfileWithValue(text_, Cut(section), Cut(key), FormatInteger(value));
+}
+
+void IniFile::UpdateFile() {
+  if (file_.empty() || !replaceable_ || !ReplaceFileContents(file_, text_)) {
+    throw Exception("Unable to write to " + std::string(kSettingsFileName));
   }
 }
 
@@ -64,6 +80,7 @@ void SaveSettings(const Settings& settings, const std::filesystem::path& file) {
   ini.WriteIntegerKey(kSettingsSection, "BugSpeed", settings.BugSpeed);
   ini.WriteIntegerKey(kSettingsSection, "BugTrails", settings.BugTrails);
   ini.WriteIntegerKey(kSettingsSection, "BugBounce", settings.BugBounce);
+  ini.UpdateFile();
 }
 
 }  // namespace mxq

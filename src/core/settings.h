@@ -22,32 +22,44 @@ struct Settings {
 inline constexpr std::string_view kSettingsFileName = "WUBL.INI";
 inline constexpr std::string_view kSettingsSection = "Options";
 
-// $XDG_CONFIG_HOME/WUBL.INI, with $HOME/.config when that is unset, empty or not absolute.
+// $XDG_CONFIG_HOME/WUBL.INI; else $HOME/.config/WUBL.INI; else the same under the home folder
+// that the password database gives. Each of them counts only when it is an absolute path; with
+// none, the empty path: there is no place for the file.
 std::filesystem::path SettingsFilePath();
 
-// The settings-file accessor: holds the file's path and nothing else; every call reads or
-// writes the file afresh.
+// The settings-file accessor. It reads the file once, when it is made, and answers every read
+// from what it read; writes change only that text, until UpdateFile replaces the file with it
+// in one step. So a save of several keys is all or nothing.
 class IniFile {
  public:
-  explicit IniFile(std::filesystem::path file) : file_(std::move(file)) {}
+  // Reads the file. One that is missing or unreadable (not a regular file, too large, no
+  // permission) holds no keys. The empty path is a file that is missing and cannot be made.
+  explicit IniFile(std::filesystem::path file);
 
   // The key's value as integer text, where "0x" or "0X" at the very start also means
   // hexadecimal; fallback when the key is missing or its text is no integer text.
   std::int32_t ReadIntegerKey(std::string_view section, std::string_view key, std::int32_t fallback) const;
 
-  // Writes the value in decimal. Throws Exception "Unable to write to <file name>".
+  // Sets the key to the value in decimal, in the text held; the file does not change yet.
   void WriteIntegerKey(std::string_view section, std::string_view key, std::int32_t value);
+
+  // Replaces the file with the text held. Throws Exception "Unable to write to <file name>"
+  // when it cannot, and then the file stays as it was; a file that was there but could not be
+  // read is never replaced.
+  void UpdateFile();
 
  private:
   std::filesystem::path file_;
+  bool replaceable_;  // missing, or read whole
+  std::string text_;
 };
 
-// Fills every field from the file; a key that is missing or unreadable gives its default
-// (BugSpeed's default is BugLength - 1, from the BugLength just loaded). Never fails.
+// Fills every field from the file, read once; a key that is missing or unreadable gives its
+// default (BugSpeed's default is BugLength - 1, from the BugLength just loaded). Never fails.
 void LoadSettings(Settings& settings, const std::filesystem::path& file);
 
-// Writes the six keys in order; throws Exception at the first that cannot be written, and
-// writes none after it.
+// Writes the six keys, in order, into one replacement of the file: all of them or, when it
+// throws Exception, none.
 void SaveSettings(const Settings& settings, const std::filesystem::path& file);
 
 }  // namespace mxq

@@ -42,11 +42,24 @@ InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor frees the lock
 }
 
-std::optional<std::filesystem::path> InstanceLock::DefaultPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / "mxq.lock";
+namespace {
 
+// A folder that only this user can change: a folder of theirs, not writable by others.
+bool IsPrivateFolder(const std::filesystem::path& folder, uid_t uid) {
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> InstanceLock::DefaultPath() {
   const uid_t uid = ::getuid();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime, uid)) {
+    return std::filesystem::path(runtime) / "mxq.lock";
+  }
+
   const std::filesystem::path folder = "/tmp/mxq-" + std::to_string(uid);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   struct stat info {};

@@ -26,9 +26,9 @@ class InstanceLock {
 
   State state() const { return state_; }
 
-  // $XDG_RUNTIME_DIR/mxq.lock; without that variable, mxq.lock in a folder /tmp/mxq-<uid> of
-  // the user's own, made with mode 0700. Nothing when that folder belongs to someone else or is
-  // open to others.
+  // $XDG_RUNTIME_DIR/mxq.lock when that folder is the user's own and not writable by others;
+  // else mxq.lock in a folder /tmp/mxq-<uid> of the user's own, made with mode 0700. Nothing
+  // when that folder belongs to someone else or is open to others.
   static std::optional<std::filesystem::path> DefaultPath();
 
  private:

@@ -1,24 +1,10 @@
-// The settings file's line syntax, its edits in place, and its crash-safe replacement.
+// The settings file's line syntax and its edits in place.
 #include "core/profile_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <functional>
-
-#include "core/file_io.h"
-#include "temp_dir.h"
 
 namespace mxq {
 namespace {
-
-using testing::ReadText;
-using testing::TempDir;
-using testing::WriteText;
 
 struct ReadCase {
   const char* name;
@@ -90,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"crlf_new_key", "[Options]\r\nA=1\r\n", "[Options]\r\nA=1\r\nNumBugs=7\r\n"},
         WriteCase{"cr_file", "[Options]\rNumBugs=1\rA=2\r", "[Options]\rNumBugs=7\rA=2\r"},
         WriteCase{"byte_order_mark_kept", "\xEF\xBB\xBF[Options]\nNumBugs=1\n", "\xEF\xBB\xBF[Options]\nNumBugs=7\n"},
-        WriteCase{"first_of_repeats", "[Options]\nNumBugs=1\nNumBugs=2\n", "[Options]\nNumBugs=7\nNumBugs=2\n"}),
+        WriteCase{"first_of_repeats", "[Options]\nNumBugs=1\nNumBugs=2\n", "[Options]\nNumBugs=7\nNumBugs=2\n"},
+        // The file's line end is CR, but a CR before the LF that follows would make one CRLF.
+        WriteCase{"mixed_line_ends_keep_every_line", "[Options]\rb=1\r\n\n[Next]\rz=2\r",
+                  "[Options]\rb=1\r\nNumBugs=7\r\n\n[Next]\rz=2\r"},
+        WriteCase{"cr_before_a_cr_line", "[Options]\rb=1\r\r[Next]\r", "[Options]\rb=1\rNumBugs=7\r\r[Next]\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileWithValueTest, AWrittenValueReadsBack) {
@@ -100,97 +90,7 @@ TEST(ProfileWithValueTest, AWrittenValueReadsBack) {
   EXPECT_EQ(text.substr(0, 10), "garbage\x01\xFF\n");
 }
 
-class ProfileFileTest : public ::testing::Test {
- protected:
-  TempDir dir_;
-  std::filesystem::path file_ = dir_ / "WUBL.INI";
-};
-
-TEST_F(ProfileFileTest, MissingFileReadsEmptyAndIsCreatedWithItsFolder) {
-  const auto nested = dir_ / "a" / "b" / "WUBL.INI";
-  EXPECT_EQ(ReadProfileString(nested, "Options", "NumBugs"), "");
-  ASSERT_TRUE(WriteProfileString(nested, "Options", "NumBugs", "3"));
-  EXPECT_EQ(ReadText(nested), "[Options]\nNumBugs=3\n");
-}
-
-TEST_F(ProfileFileTest, FollowsASymbolicLinkAndKeepsIt) {
-  const auto real = dir_ / "real.ini";
-  WriteText(real, "[Options]\nNumBugs=1\n");
-  std::filesystem::create_symlink("real.ini", file_);
-  ASSERT_TRUE(WriteProfileString(file_, "Options", "NumBugs", "2"));
-  EXPECT_TRUE(std::filesystem::is_symlink(file_));
-  EXPECT_EQ(ReadText(real), "[Options]\nNumBugs=2\n");
-}
-
-TEST_F(ProfileFileTest, KeepsThePermissionBits) {
-  WriteText(file_, "[Options]\n");
-  std::filesystem::permissions(file_, std::filesystem::perms(0640));
-  ASSERT_TRUE(WriteProfileString(file_, "Options", "NumBugs", "2"));
-  struct stat info {};
-  ASSERT_EQ(::stat(file_.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
-
-TEST_F(ProfileFileTest, AFolderInTheFilesPlaceFailsAndStays) {
-  std::filesystem::create_directory(file_);
-  EXPECT_EQ(ReadProfileString(file_, "Options", "NumBugs"), "");
-  EXPECT_FALSE(WriteProfileString(file_, "Options", "NumBugs", "2"));
-  EXPECT_TRUE(std::filesystem::is_directory(file_));
-}
-
-TEST_F(ProfileFileTest, AFullDiskFailsAndLeavesTheOldFile) {
-  const std::string old = "[Options]\nNumBugs=1\n; " + std::string(100, 'x') + "\n";
-  WriteText(file_, old);
-  // A file-size limit below the new file's size makes the write fail as a full disk does.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteProfileString(file_, "Options", "NumBugs", "2");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(ReadText(file_), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "temporary file left";
-}
-
-// Runs the check as an unprivileged user, so that permissions hold even when the tests run as
-// root; the folder and its files are handed to that user first.
-bool AsUnprivilegedUser(const std::filesystem::path& folder, const std::function<bool()>& check) {
-  if (::geteuid() != 0) return check();
-  constexpr uid_t kNobody = 65534;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
-  }
-  if (::chown(folder.c_str(), kNobody, kNobody) != 0) return false;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-    std::_Exit(dropped && check() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-TEST_F(ProfileFileTest, NoPermissionFailsAndLeavesTheOldFile) {
-  WriteText(file_, "[Options]\nNumBugs=1\n");
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0555));
-  EXPECT_TRUE(AsUnprivilegedUser(dir_.path(), [&] { return !WriteProfileString(file_, "Options", "NumBugs", "2"); }));
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0700));
-  EXPECT_EQ(ReadText(file_), "[Options]\nNumBugs=1\n");
-}
-
-TEST_F(ProfileFileTest, AReadOnlyFileIsNotReplaced) {
-  WriteText(file_, "[Options]\nNumBugs=1\n");
-  std::filesystem::permissions(file_, std::filesystem::perms(0444));
-  EXPECT_TRUE(AsUnprivilegedUser(dir_.path(), [&] { return !WriteProfileString(file_, "Options", "NumBugs", "2"); }));
-  EXPECT_EQ(ReadText(file_), "[Options]\nNumBugs=1\n");
-}
-
-TEST_F(ProfileFileTest, HostileFilesLoad) {
+TEST(ProfileValueTest, HostileTextsGiveShortValues) {
   const std::string megabytes(8 << 20, 'x');
   const std::string cases[] = {
       megabytes,                                              // no line end at all
@@ -200,11 +100,9 @@ TEST_F(ProfileFileTest, HostileFilesLoad) {
       std::string(4 << 20, '['),                              // one endless section name
   };
   for (const std::string& content : cases) {
-    WriteText(file_, content);
-    const std::string value = ReadProfileString(file_, "Options", "NumBugs");
-    EXPECT_LE(value.size(), kMaxProfileValue);
+    EXPECT_LE(ProfileValue(content, "Options", "NumBugs").size(), kMaxProfileValue);
   }
-  EXPECT_EQ(ReadProfileString(file_, "Options", "NumBugs"), "");
+  EXPECT_EQ(ProfileValue(cases[2], "Options", "NumBugs"), "5");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// The six settings: defaults, loading each key on its own, saving in order, failing whole.
+// The six settings: defaults, loading each key on its own, saving all of them or none.
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include "core/errors.h"
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 namespace mxq {
@@ -88,42 +90,81 @@ TEST_F(SettingsFileTest, SavesInOrderInDecimal) {
             "[Options]\nNumBugs=8\nBugThick=9\nBugLength=9\nBugSpeed=8\nBugTrails=0\nBugBounce=5\n");
 }
 
-TEST_F(SettingsFileTest, StopsAtTheFirstWriteThatFails) {
-  // The file grows with each key: 20 bytes after NumBugs, 31 after BugThick, 43 after
-  // BugLength. A size limit of 35 bytes makes the third write fail, as a full disk would.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 35;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+TEST_F(SettingsFileTest, ASaveIsAllOrNothing) {
+  // The new file is larger than the old one: a size limit between the two makes the one
+  // replacement fail, as a full disk would, after the first keys were set in memory.
+  const std::string old = "; mine\n[Options]\nNumBugs=3\n";
+  WriteText(file_, old);
   std::string message;
   try {
+    const testing::FileSizeLimit limit(40);
     SaveSettings(Settings{}, file_);
   } catch (const Exception& error) {
     message = error.what();
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(message, "Unable to write to WUBL.INI");
-  EXPECT_EQ(ReadText(file_), "[Options]\nNumBugs=8\nBugThick=9\n");
+  EXPECT_EQ(ReadText(file_), old);
 }
 
-TEST(SettingsFilePathTest, FollowsTheXdgRules) {
-  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-  const std::string keep = savedConfig ? savedConfig : "";
-  ::setenv("HOME", ::getenv("HOME") ? ::getenv("HOME") : "/home/u", 1);
-  const std::string home = std::getenv("HOME");
-  ::setenv("XDG_CONFIG_HOME", "/x/conf", 1);
-  EXPECT_EQ(SettingsFilePath(), "/x/conf/WUBL.INI");
-  ::setenv("XDG_CONFIG_HOME", "relative/conf", 1);
-  EXPECT_EQ(SettingsFilePath(), std::filesystem::path(home) / ".config/WUBL.INI");
-  ::setenv("XDG_CONFIG_HOME", "", 1);
-  EXPECT_EQ(SettingsFilePath(), std::filesystem::path(home) / ".config/WUBL.INI");
-  ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(SettingsFilePath(), std::filesystem::path(home) / ".config/WUBL.INI");
-  if (savedConfig) ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+TEST_F(SettingsFileTest, AFileTooLargeToReadIsNeverRewritten) {
+  // A sparse gigabyte: its keys are not read, and a save neither rewrites nor fills it.
+  WriteText(file_, "[Options]\nNumBugs=3\n");
+  std::filesystem::resize_file(file_, std::uintmax_t{1} << 30);
+  struct stat before {};
+  ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+  Settings settings{1, 2, 3, 4, 5, 6};
+  LoadSettings(settings, file_);
+  EXPECT_EQ(settings, Settings{});
+  EXPECT_THROW(SaveSettings(settings, file_), Exception);
+  struct stat after {};
+  ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_blocks, before.st_blocks);
 }
+
+TEST(SettingsNowhereTest, NoPlaceLoadsTheDefaultsAndCannotSave) {
+  Settings settings{1, 2, 3, 4, 5, 6};
+  LoadSettings(settings, {});
+  EXPECT_EQ(settings, Settings{});
+  try {
+    SaveSettings(settings, {});
+    ADD_FAILURE() << "saved nowhere";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "Unable to write to WUBL.INI");
+  }
+}
+
+struct PathCase {
+  const char* name;
+  const char* configHome;  // nullptr: unset
+  const char* home;        // nullptr: unset
+  std::string expected;    // "passwd": under the home folder from the password database
+};
+
+class SettingsFilePathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SettingsFilePathTest, TakesOnlyAbsoluteFolders) {
+  const PathCase& c = GetParam();
+  const testing::ScopedEnvironment configHome("XDG_CONFIG_HOME", c.configHome);
+  const testing::ScopedEnvironment home("HOME", c.home);
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::filesystem::path expected =
+      c.expected == "passwd" ? std::filesystem::path(user->pw_dir) / ".config/WUBL.INI" : std::filesystem::path(c.expected);
+  EXPECT_EQ(SettingsFilePath(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SettingsFilePathTest,
+    ::testing::Values(PathCase{"config_home", "/x/conf", "/home/u", "/x/conf/WUBL.INI"},
+                      PathCase{"relative_config_home", "relative/conf", "/home/u", "/home/u/.config/WUBL.INI"},
+                      PathCase{"empty_config_home", "", "/home/u", "/home/u/.config/WUBL.INI"},
+                      PathCase{"no_config_home", nullptr, "/home/u", "/home/u/.config/WUBL.INI"},
+                      PathCase{"relative_home", nullptr, "u", "passwd"},
+                      PathCase{"empty_home", "", "", "passwd"},
+                      PathCase{"no_home", nullptr, nullptr, "passwd"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mxq

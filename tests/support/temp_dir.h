@@ -1,4 +1,5 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards; an environment
+// variable set for one test and put back afterwards.
 #pragma once
 
 #include <cstdlib>
@@ -27,6 +28,35 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Sets the variable (nullptr: unsets it) and restores its earlier state when it goes.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    const char* before = std::getenv(name);
+    if (before != nullptr) saved_ = before;
+    hadValue_ = before != nullptr;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    if (hadValue_) {
+      ::setenv(name_.c_str(), saved_.c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::string saved_;
+  bool hadValue_ = false;
 };
 
 inline void WriteText(const std::filesystem::path& file, const std::string& text) {

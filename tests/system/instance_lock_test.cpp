@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "temp_dir.h"
 
@@ -47,18 +48,53 @@ TEST(InstanceLockTest, AKilledHolderFreesTheLock) {
   EXPECT_EQ(InstanceLock(file).state(), State::kHeld);
 }
 
-TEST(InstanceLockTest, TheDefaultPlaceIsPrivate) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string keep = saved ? saved : "";
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/test", 1);
-  EXPECT_EQ(InstanceLock::DefaultPath(), "/run/user/test/mxq.lock");
-  ::unsetenv("XDG_RUNTIME_DIR");
-  const auto path = InstanceLock::DefaultPath();
-  ASSERT_TRUE(path);
-  EXPECT_EQ(path->parent_path(), "/tmp/mxq-" + std::to_string(::getuid()));
-  EXPECT_EQ(std::filesystem::status(path->parent_path()).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_all);
-  if (saved) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+// The /tmp fallback folder, removed afterwards when the test made it.
+class DefaultPathTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!fallbackExisted_) std::filesystem::remove_all(fallback_);
+  }
+
+  const std::filesystem::path fallback_ = "/tmp/mxq-" + std::to_string(::getuid());
+  const bool fallbackExisted_ = std::filesystem::exists(fallback_);
+  testing::TempDir runtime_;  // made with mode 0700
+};
+
+TEST_F(DefaultPathTest, APrivateRuntimeFolderHoldsTheLock) {
+  const testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime_.path().c_str());
+  EXPECT_EQ(InstanceLock::DefaultPath(), runtime_ / "mxq.lock");
+}
+
+TEST_F(DefaultPathTest, WithoutASafeRuntimeFolderTheLockGoesToAPrivateTmpFolder) {
+  const auto fallsBack = [&] {
+    const auto path = InstanceLock::DefaultPath();
+    return path && path->parent_path() == fallback_ &&
+           (std::filesystem::status(fallback_).permissions() & std::filesystem::perms::all) ==
+               std::filesystem::perms::owner_all;
+  };
+  {
+    const testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_TRUE(fallsBack()) << "unset";
+  }
+  {
+    const testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", "relative");
+    EXPECT_TRUE(fallsBack()) << "relative";
+  }
+  {
+    const testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", (runtime_ / "missing").c_str());
+    EXPECT_TRUE(fallsBack()) << "missing";
+  }
+  const testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime_.path().c_str());
+  for (const auto mode : {std::filesystem::perms(0777), std::filesystem::perms(01777), std::filesystem::perms(0720)}) {
+    std::filesystem::permissions(runtime_.path(), mode);
+    EXPECT_TRUE(fallsBack()) << "writable by others: " << std::oct << static_cast<int>(mode);
+  }
+  std::filesystem::permissions(runtime_.path(), std::filesystem::perms(0755));
+  EXPECT_EQ(InstanceLock::DefaultPath(), runtime_ / "mxq.lock") << "readable by others is fine";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(fallsBack()) << "another user's folder";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// SIGTERM, SIGINT and SIGHUP as an orderly quit, from the program's first instruction to its last.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace mxq {
+
+class QuitSignals {
+ public:
+  // Blocks the three signals in the calling thread and takes them on a thread of its own. Make
+  // it first thing in main, before any other thread starts, so that every thread inherits the
+  // block. Until a handler is set, and again once it is cleared, one of the signals ends the
+  // process at once with exit code 0. Should no thread be had, the signals are left unblocked
+  // with their default action, so that they still end the program.
+  QuitSignals();
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  ~QuitSignals();
+
+  // While it lives, onQuit runs on the signals' thread, once for each signal that arrives: it
+  // must only hand the request to the program's own thread. Once it is gone, onQuit runs no more.
+  class Handling {
+   public:
+    Handling(QuitSignals& owner, std::function<void()> onQuit);
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+    ~Handling();
+
+   private:
+    QuitSignals& owner_;
+  };
+
+  // Whether the signals are taken by the thread (false when no thread could be had).
+  bool Taken() const { return waiter_.joinable(); }
+
+ private:
+  void Wait();
+  void SetHandler(std::function<void()> onQuit);
+
+  std::mutex mutex_;
+  std::function<void()> onQuit_;  // guarded by mutex_
+  bool stopping_ = false;         // guarded by mutex_
+  std::thread waiter_;
+};
+
+}  // namespace mxq
