@@ -1,6 +1,7 @@
 // The bitmap's pixels and the canvas's line and fill rasterisers.
 #include "core/bitmap.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +44,34 @@ void KeepInside(std::int64_t& lo, std::int64_t& hi, bool rising, std::int64_t li
     lo = FirstTrue(a, b, [&](std::int64_t k) { return at(k) < limit; });
     hi = FirstTrue(a, b, [&](std::int64_t k) { return at(k) < 0; }) - 1;
   }
+}
+
+// (2k|d| + n) div 2n and its remainder, the place of step k along an axis of a thin line, for
+// 0 <= k < n and |d| <= n < 2^32: k|d| fits 64 bits unsigned where 2k|d| + n would not.
+struct Step {
+  std::int64_t quotient;
+  std::int64_t remainder;
+};
+
+Step StepAt(std::int64_t k, std::int64_t d, std::int64_t n) {
+  const std::uint64_t product = static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(d);
+  const auto q = static_cast<std::int64_t>(product / static_cast<std::uint64_t>(n));
+  const auto r = static_cast<std::int64_t>(product % static_cast<std::uint64_t>(n));
+  // 2k|d| + n = 2qn + (2r + n), where n <= 2r + n < 3n.
+  return 2 * r >= n ? Step{q + 1, 2 * r - n} : Step{q, 2 * r + n};
+}
+
+// The whole pixels from ceil(lo - 0.5) to floor(hi - 0.5), those whose centres lie in [lo, hi],
+// cut to [0, count). Computed in double, so that no far coordinate overflows an int.
+struct Span {
+  int first;
+  int last;  // inclusive; below first when the span is empty
+};
+
+Span PixelSpan(double lo, double hi, int count) {
+  const double first = std::clamp(std::ceil(lo - 0.5), 0.0, static_cast<double>(count));
+  const double last = std::clamp(std::floor(hi - 0.5), -1.0, count - 1.0);
+  return {static_cast<int>(first), static_cast<int>(last)};
 }
 
 // Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it is inside.
@@ -158,8 +187,8 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
   const std::int64_t n = std::max(dx, dy);
   if (n == 0) return;
   const std::int64_t twoN = 2 * n;
-  const auto xAt = [&](std::int64_t k) { return x0 + sx * ((2 * k * dx + n) / twoN); };
-  const auto yAt = [&](std::int64_t k) { return y0 + sy * ((2 * k * dy + n) / twoN); };
+  const auto xAt = [&](std::int64_t k) { return x0 + sx * StepAt(k, dx, n).quotient; };
+  const auto yAt = [&](std::int64_t k) { return y0 + sy * StepAt(k, dy, n).quotient; };
 
   std::int64_t first = 0;
   std::int64_t last = n - 1;
@@ -167,12 +196,12 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
   KeepInside(first, last, sy > 0, bitmap_.height_, yAt);
   if (first > last) return;
 
-  std::int64_t ex = 2 * first * dx + n;
-  std::int64_t ey = 2 * first * dy + n;
-  std::int64_t px = x0 + sx * (ex / twoN);
-  std::int64_t py = y0 + sy * (ey / twoN);
-  ex %= twoN;
-  ey %= twoN;
+  const Step stepX = StepAt(first, dx, n);
+  const Step stepY = StepAt(first, dy, n);
+  std::int64_t px = x0 + sx * stepX.quotient;
+  std::int64_t py = y0 + sy * stepY.quotient;
+  std::int64_t ex = stepX.remainder;  // below twoN, and so is ey: 2 * dx added stays in 64 bits
+  std::int64_t ey = stepY.remainder;
   const auto startX = static_cast<int>(px);
   const auto startY = static_cast<int>(py);
   for (std::int64_t k = first;; ++k) {
@@ -219,10 +248,9 @@ void Canvas::WideLine(int x0, int y0, int x1, int y1) {
   const double r2 = radius * radius;
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-  const int firstRow = std::max(0, static_cast<int>(std::ceil(std::min(ay, by) - radius - 0.5)));
-  const int lastRow = std::min(bitmap_.height_ - 1, static_cast<int>(std::floor(std::max(ay, by) + radius - 0.5)));
+  const Span rows = PixelSpan(std::min(ay, by) - radius, std::max(ay, by) + radius, bitmap_.height_);
   Rect painted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  for (int row = firstRow; row <= lastRow; ++row) {
+  for (int row = rows.first; row <= rows.last; ++row) {
     const double yc = row + 0.5;
     double lo = kInfinity;
     double hi = -kInfinity;
@@ -260,11 +288,10 @@ void Canvas::WideLine(int x0, int y0, int x1, int y1) {
       }
     }
     if (lo > hi) continue;
-    const int first = std::max(0, static_cast<int>(std::ceil(lo - 0.5)));
-    const int last = std::min(bitmap_.width_ - 1, static_cast<int>(std::floor(hi - 0.5)));
-    if (first > last) continue;
-    std::fill(bitmap_.Row(row) + first, bitmap_.Row(row) + last + 1, penPixel_);
-    painted = painted.United({first, row, last + 1, row + 1});
+    const Span columns = PixelSpan(lo, hi, bitmap_.width_);
+    if (columns.first > columns.last) continue;
+    std::fill(bitmap_.Row(row) + columns.first, bitmap_.Row(row) + columns.last + 1, penPixel_);
+    painted = painted.United({columns.first, row, columns.last + 1, row + 1});
   }
   bitmap_.Painted(painted, penPixel_ == PixelFromColour(kBlack));
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <utility>
 
 #include "core/errors.h"
+#include "line_reference.h"
 
 namespace mxq {
 namespace {
@@ -172,6 +174,39 @@ TEST_F(CanvasTest, FarEndPointsPaintOnlyTheVisiblePart) {
   EXPECT_EQ(Red().size(), 0u);
   Line(0, 0, 1, 0);
   EXPECT_EQ(Red().size(), 64u * 48u);
+}
+
+// Every int is a valid end point and every positive int a valid pen width: the pixels painted
+// are those the definition of the line gives, also where 2k|dx| or a far row overflows 32 bits.
+TEST_F(CanvasTest, LinesAtTheIntExtremesPaintWhatTheDefinitionSays) {
+  constexpr int kMin = INT_MIN;
+  constexpr int kMax = INT_MAX;
+  const int ends[][4] = {{kMin, kMin, kMax, kMax}, {kMax, kMax, kMin, kMin}, {kMin, 5, kMax, 7},
+                         {kMax, -3, kMin, 12},     {3, kMin, 9, kMax},       {kMin, kMax, kMax, kMin},
+                         {kMin, 0, 10, 5},         {0, 0, kMax, 1},          {-1, kMin + 1, 20, kMax - 3},
+                         {kMax, kMax, kMax, kMax}, {kMin, 3, kMin, 3},       {7, 7, 7, 7}};
+  for (int width : {1, 2, 3, 1000, kMax / 2, kMax - 1, kMax}) {
+    for (const auto& e : ends) {
+      Prepare(24, 16, width);
+      Line(e[0], e[1], e[2], e[3]);
+      const PixelSet red = Red();
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) {
+          const bool painted = red.count({x, y}) != 0;
+          if (width <= 1) {
+            EXPECT_EQ(painted, testing::ThinLinePaints(e[0], e[1], e[2], e[3], x, y))
+                << x << "," << y << " from " << e[0] << "," << e[1] << " to " << e[2] << "," << e[3];
+            continue;
+          }
+          const testing::Verdict verdict = testing::WideLinePaints(e[0], e[1], e[2], e[3], width, x, y);
+          if (verdict == testing::Verdict::kBorderline) continue;
+          EXPECT_EQ(painted, verdict == testing::Verdict::kPainted)
+              << x << "," << y << " width " << width << " from " << e[0] << "," << e[1] << " to " << e[2] << ","
+              << e[3];
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CanvasTest, FillIncludesLeftAndTopAndExcludesRightAndBottom) {
