@@ -1,8 +1,10 @@
-# Shared by scripts/run and scripts/test: installs the Debian packages that are missing, then
-# configures and builds into build/. Sourced, not run.
+# Shared by scripts/run, scripts/test and scripts/fuzz: installs the Debian packages that are
+# missing, then configures and builds into build/ (and, for the tests, a sanitized build into
+# build-sanitize/). Sourced, not run.
 
 MXQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 MXQ_BUILD="$MXQ_ROOT/build"
+MXQ_SANITIZE_BUILD="$MXQ_ROOT/build-sanitize"
 
 # What building, running, testing and measuring need.
 MXQ_PACKAGES=(
@@ -10,6 +12,7 @@ MXQ_PACKAGES=(
   qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libx11-dev libxdamage-dev libxfixes-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb openbox xdotool x11-utils python3
 )
 
@@ -29,6 +32,22 @@ mxq_install_packages() {
 mxq_build() {
   cmake -S "$MXQ_ROOT" -B "$MXQ_BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$MXQ_BUILD" --parallel "$(nproc)" -- --no-print-directory
+}
+
+# Everything again with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# libFuzzer targets.
+mxq_build_sanitized() {
+  CC=clang CXX=clang++ cmake -S "$MXQ_ROOT" -B "$MXQ_SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMXQ_SANITIZE=ON -DMXQ_FUZZ=ON >/dev/null
+  cmake --build "$MXQ_SANITIZE_BUILD" --parallel "$(nproc)" -- --no-print-directory
+}
+
+# How the sanitizers report: any report fails the program that made it; leaks of the libraries
+# below us are suppressed one by one, each with its reason, in tests/sanitizers/lsan.supp.
+mxq_sanitizer_environment() {
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$MXQ_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 }
 
 mxq_setup() {
