@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include "core/errors.h"
 #include "file_size_limit.h"
@@ -121,6 +124,40 @@ TEST_F(SettingsFileTest, AFileTooLargeToReadIsNeverRewritten) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_size, before.st_size);
   EXPECT_EQ(after.st_blocks, before.st_blocks);
+}
+
+// A save killed at any moment leaves the old file or the new one, byte for byte, and the next
+// save removes whatever temporary file the killed one left.
+TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldFileOrTheNew) {
+  const Settings first{1, 2, 3, 2, 0, 5};
+  const Settings second{200, 100, 20, 19, 1, -32768};
+  WriteText(file_, "; mine\n[Options]\nNumBugs=7\n[Other]\nk=v\n");
+  SaveSettings(second, file_);
+  const std::string secondText = ReadText(file_);
+  SaveSettings(first, file_);
+  const std::string firstText = ReadText(file_);
+  ASSERT_NE(firstText, secondText);
+
+  std::minstd_rand delays(7);
+  int changed = 0;
+  std::string previous = firstText;
+  for (int kill = 0; kill < 300; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 0;; ++n) SaveSettings(n % 2 == 0 ? second : first, file_);
+    }
+    ::usleep(static_cast<useconds_t>(delays() % 4000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string now = ReadText(file_);
+    ASSERT_TRUE(now == firstText || now == secondText) << "after kill " << kill << ":\n" << now;
+    changed += now != previous;
+    previous = now;
+  }
+  EXPECT_GT(changed, 0) << "no save ever completed: the test proves nothing";
+  SaveSettings(first, file_);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "a temporary file stayed";
 }
 
 TEST(SettingsNowhereTest, NoPlaceLoadsTheDefaultsAndCannotSave) {

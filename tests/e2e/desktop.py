@@ -66,8 +66,18 @@ class Desktop:
         return done.stdout
 
     def xdotool(self, *arguments):
+        """Real input through XTEST; the X server has it when this returns, in order."""
         self.run(["xdotool", *arguments], check=True)
-        time.sleep(0.15)  # for the program to take it
+
+    def frames(self, count=5, title="Patterns", timeout=30.0):
+        """Waits until `count` more frames have reached the window: the program's loop has gone
+        round since the last input, so that input has been taken. False if they never came."""
+        seen = 0
+        end = time.monotonic() + timeout
+        while seen < count and time.monotonic() < end:
+            found = self.probe("frames", title, "0.05")
+            seen += int(found) if found.isdigit() else 0
+        return seen >= count
 
     def probe(self, *arguments):
         return self.run([XPROBE, *arguments]).strip()

@@ -3,7 +3,6 @@ pointer, draws the swarm, ends with 0 on the closing inputs and keeps running on
 
 import argparse
 import sys
-import time
 import unittest
 
 from desktop import Desktop
@@ -30,7 +29,7 @@ class SaverTest(unittest.TestCase):
                       f" (X server {self.desktop.xvfb.poll()})")
         self.assertEqual(window, (0, 0) + SIZE)
         self.desktop.xdotool("mousemove", "400", "300")  # the first move: only recorded
-        time.sleep(0.2)
+        self.assertTrue(self.desktop.frames(), "the saver draws")
 
     def tearDown(self):
         self.saver.stop()
@@ -45,20 +44,19 @@ class SaverTest(unittest.TestCase):
             window = self.desktop.visible_window_id("Patterns")
             state = self.desktop.run(["xprop", "-id", window, "_NET_WM_STATE"])
             self.assertIn("_NET_WM_STATE_ABOVE", state)
-        time.sleep(0.5)
+        self.assertTrue(self.desktop.frames(50))
         self.assertTrue(self.saver.running(), "a still pointer keeps it running")
 
     def test_inputs_that_yield_no_character_keep_it_running(self):
         for key in ["Tab", "shift+Tab", "Shift_L", "Control_L", "Alt_L", "F1", "F5", "Left", "Up", "Insert",
                     "Delete", "Home", "End", "Prior", "Next", "Caps_Lock", "Caps_Lock", "Num_Lock", "Num_Lock"]:
             self.desktop.xdotool("key", key)
-            self.assertTrue(self.saver.running(), key)
+            self.assertTrue(self.desktop.frames() and self.saver.running(), key)
         for button in ["3", "2"]:
             self.desktop.xdotool("click", button)
-            self.assertTrue(self.saver.running(), f"button {button}")
+            self.assertTrue(self.desktop.frames() and self.saver.running(), f"button {button}")
         self.desktop.xdotool("mousedown", "1")
-        time.sleep(0.3)
-        self.assertTrue(self.saver.running(), "a held left button")
+        self.assertTrue(self.desktop.frames() and self.saver.running(), "a held left button")
         self.desktop.xdotool("key", "x")
         self.assertEqual(self.saver.wait(), 0)
         self.assertEqual(self.desktop.probe("cursor"), "visible")

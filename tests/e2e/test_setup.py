@@ -4,7 +4,6 @@ closing the dialog ends the program without writing."""
 
 import os
 import sys
-import time
 import unittest
 
 from desktop import Desktop, wait_until
@@ -35,7 +34,7 @@ class SetupTest(SetupCase):
         x, y, width, height = self.dialog
         self.assertGreater(width, 300)
         self.assertEqual(self.desktop.probe("cursor"), "visible")
-        time.sleep(0.3)
+        self.assertTrue(self.desktop.frames(20), "the saver ticks behind the dialog")
         colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "400", "800", "200").split())
         self.assertEqual(int(colours["nonblack"]), 0, "trails off: black behind the dialog")
 
@@ -63,9 +62,10 @@ class SetupWithTrailsTest(SetupCase):
     SETTINGS = "[Options]\nBugTrails=1\n"
 
     def test_the_saver_turns_white_behind_the_dialog(self):
-        time.sleep(0.3)
-        colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "400", "800", "200").split())
-        self.assertGreater(int(colours["white"]), 800 * 200 * 9 // 10)
+        def white():
+            colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "400", "800", "200").split())
+            return int(colours["white"])
+        self.assertTrue(wait_until(lambda: white() > 800 * 200 * 9 // 10), white())
 
 
 if __name__ == "__main__":
