@@ -4,6 +4,8 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QIcon>
+#include <QPixmap>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "system/instance_lock.h"
 #include "system/quit_signals.h"
 #include "ui/application.h"
+#include "ui/main_icon.h"
 #include "ui/saver_window.h"
 #include "ui/setup_dialog.h"
 
@@ -71,8 +74,13 @@ int main(int argc, char** argv) {
   if (!DisplayReachable()) return kCannotSetUp;
   qInstallMessageHandler(EndOnFatal);
 
-  mxq::Application application(argc, argv);
+  // The toolkit gets the program's name and nothing else: the command line is the program's own
+  // (no -reverse, -platform, -style or -display of Qt's).
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argv[0], nullptr};
+  mxq::Application application(toolkitArgc, toolkitArgv);
   application.SetTitle("TORV");
+  application.setWindowIcon(QIcon(QPixmap::fromImage(mxq::MainIcon())));
   const mxq::QuitSignals::Handling quitHandling(quitSignals, [&application] {
     QMetaObject::invokeMethod(&application, [&application] { application.RequestQuit(); }, Qt::QueuedConnection);
   });

@@ -190,6 +190,19 @@ void Tf_patterns::closeEvent(QCloseEvent* event) {
   CloseWindow();
 }
 
+void Tf_patterns::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Nothing minimises the saver for long: a window manager's "show desktop", or the minimise of
+  // the setup dialog that some managers apply to its owner too, brings it straight back.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !closed_) {
+    QMetaObject::invokeMethod(this, [this] {
+      if (!isMinimized()) return;
+      setWindowState(Qt::WindowFullScreen);
+      show();
+    }, Qt::QueuedConnection);
+  }
+}
+
 bool Tf_patterns::focusNextPrevChild(bool) { return false; }
 
 }  // namespace mxq

@@ -9,6 +9,7 @@
 
 #include "core/integer_text.h"
 #include "ui/application.h"
+#include "ui/x11_frame.h"
 
 namespace mxq {
 
@@ -94,8 +95,7 @@ TForm1::TForm1(Application& application, Settings& settings, std::filesystem::pa
   tabOrder_ = {Edit1, SpinButton1, Button1, Edit2, SpinButton2, Edit3, SpinButton3,
                Edit4, SpinButton4, CheckBox1, Edit5, SpinButton5};
   for (std::size_t i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
-  Button1->installEventFilter(this);
-  CheckBox1->installEventFilter(this);
+  for (QWidget* control : tabOrder_) control->installEventFilter(this);
 
   Bind(Edit1, &QLineEdit::textChanged, &TForm1::Edit1Change);
   Bind(Edit2, &QLineEdit::textChanged, &TForm1::Edit2Change);
@@ -129,6 +129,7 @@ void TForm1::ShowModal() {
 void TForm1::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // the window system's own, after the dialog is up
+  OfferOnlyMoveAndClose(*this);
   application_.Guard([this] { FormShow(); });
   Edit1->setFocus(Qt::OtherFocusReason);
   Edit1->selectAll();
@@ -206,12 +207,34 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || (watched != Button1 && watched != CheckBox1)) {
-    return QDialog::eventFilter(watched, event);
+void TForm1::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The dialog offers no minimise, but some window managers minimise it all the same (and the
+  // saver window with it): it comes straight back, in place and with its focus.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QMetaObject::invokeMethod(this, [this] {
+      if (!isMinimized()) return;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+      raise();
+      activateWindow();
+    }, Qt::QueuedConnection);
   }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+    // In a one-line edit box Up moves the caret as Left does, and Down as Right does.
+    if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
+    QKeyEvent sideways(QEvent::KeyPress, key->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right, key->modifiers());
+    QCoreApplication::sendEvent(edit, &sideways);
+    return true;
+  }
+  if (watched != Button1 && watched != CheckBox1) return QDialog::eventFilter(watched, event);
   auto* widget = static_cast<QWidget*>(watched);
-  switch (static_cast<QKeyEvent*>(event)->key()) {
+  switch (key->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
       MoveFocus(widget, -1);
@@ -235,7 +258,8 @@ void TForm1::MoveFocus(QWidget* from, int direction) {
   if (at == tabOrder_.end()) return;
   const auto count = static_cast<std::ptrdiff_t>(tabOrder_.size());
   const std::ptrdiff_t next = ((at - tabOrder_.begin()) + direction + count) % count;
-  tabOrder_[static_cast<std::size_t>(next)]->setFocus(Qt::OtherFocusReason);
+  // As Tab does, so that an edit box entered this way selects its whole text.
+  tabOrder_[static_cast<std::size_t>(next)]->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 bool SetupPath::Run() {

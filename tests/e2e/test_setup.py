@@ -58,6 +58,69 @@ class SetupTest(SetupCase):
         self.assertFalse(os.path.exists(self.desktop.settings_file()))
 
 
+class SetupWindowsTest(SetupCase):
+    def test_a_minimised_dialog_comes_back_in_place_over_the_saver_with_its_focus(self):
+        self.desktop.xdotool("key", "Tab")  # the focus to "Save"
+        dialog_id = self.desktop.visible_window_id("Screen Saver Setup")
+        self.desktop.xdotool("windowminimize", dialog_id)  # as the title bar's button does
+        self.assertTrue(wait_until(lambda: self.desktop.window("Screen Saver Setup", timeout=0) == self.dialog
+                                   and self.desktop.window("Patterns", timeout=0) == (0, 0, 800, 600)
+                                   and self.desktop.run(["xdotool", "getactivewindow", "getwindowname"]).strip()
+                                   == "Screen Saver Setup"), "both windows back, the dialog active")
+        for title in ["Screen Saver Setup", "Patterns"]:
+            state = self.desktop.run(["xprop", "-id", self.desktop.visible_window_id(title), "WM_STATE"])
+            self.assertIn("Normal", state, title)
+        self.desktop.xdotool("key", "Return")  # "Save" kept the focus
+        self.assertEqual(self.saver.wait(), 0)
+        self.assertTrue(os.path.exists(self.desktop.settings_file()))
+
+    def test_the_frame_offers_only_move_and_close(self):
+        hints = self.desktop.run(["xprop", "-id", self.desktop.visible_window_id("Screen Saver Setup"),
+                                  "_MOTIF_WM_HINTS"])
+        functions = int(hints.split("=")[1].split(",")[1], 16)
+        self.assertEqual(functions, 0x04 | 0x20, hints)  # move and close
+
+    def test_both_windows_carry_the_icon(self):
+        for title in ["Screen Saver Setup", "Patterns"]:
+            icon = self.desktop.run(["xprop", "-id", self.desktop.visible_window_id(title), "_NET_WM_ICON"])
+            self.assertIn("Icon (32 x 32)", icon, title)
+
+
+class ToolkitOptionsTest(unittest.TestCase):
+    """The command line is the program's own: Qt's options do nothing."""
+
+    def setUp(self):
+        self.desktop = Desktop(800, 600, window_manager="openbox")
+
+    def tearDown(self):
+        self.desktop.close()
+
+    def trails_box_half(self, *arguments):
+        """The colours of the left half of the "Show Trails" check box, where its box is drawn."""
+        saver = self.desktop.start("/c", *arguments)
+        try:
+            x, y, width, height = self.desktop.window("Screen Saver Setup")
+            scale = width / 416
+            return self.desktop.probe("colours", str(x + round(272 * scale)), str(y + round(64 * scale)),
+                                      str(round(48 * scale)), str(round(17 * scale)))
+        finally:
+            saver.stop()
+
+    def test_reverse_does_not_mirror_the_dialog(self):
+        self.assertEqual(self.trails_box_half("-reverse"), self.trails_box_half())
+
+    def test_platform_and_display_options_leave_it_on_this_desktop(self):
+        for arguments in [["-platform", "offscreen"], ["-display", ":9999"], ["-style", "nothing"]]:
+            with self.subTest(arguments=arguments):
+                saver = self.desktop.start(*arguments)
+                try:
+                    self.assertEqual(self.desktop.window("Patterns"), (0, 0, 800, 600), saver.process.poll())
+                    self.desktop.xdotool("key", "x")
+                    self.assertEqual(saver.wait(), 0)
+                finally:
+                    saver.stop()
+
+
 class SetupWithTrailsTest(SetupCase):
     SETTINGS = "[Options]\nBugTrails=1\n"
 

@@ -297,6 +297,35 @@ TEST_F(SetupDialogTest, ArrowsOnTheButtonAndTheCheckBoxWalkTheWholeOrder) {
   EXPECT_EQ(QApplication::focusWidget(), form_.Button1);
 }
 
+TEST_F(SetupDialogTest, AnArrowIntoAnEditBoxSelectsItsWholeText) {
+  Open();
+  const std::tuple<QWidget*, int, QLineEdit*> cases[] = {{form_.Button1, Qt::Key_Right, form_.Edit2},
+                                                         {form_.CheckBox1, Qt::Key_Down, form_.Edit5}};
+  for (const auto& [from, key, to] : cases) {
+    to->setCursorPosition(0);
+    from->setFocus();
+    QTest::keyClick(from, static_cast<Qt::Key>(key));
+    ASSERT_EQ(QApplication::focusWidget(), to);
+    EXPECT_EQ(to->selectedText(), to->text()) << to->objectName().toStdString();
+  }
+}
+
+TEST_F(SetupDialogTest, UpAndDownMoveTheCaretOfAnEditBoxAsLeftAndRightDo) {
+  Open();
+  Type(form_.Edit2, "1234");
+  ASSERT_EQ(form_.Edit2->cursorPosition(), 4);
+  QTest::keyClick(form_.Edit2, Qt::Key_Up);
+  QTest::keyClick(form_.Edit2, Qt::Key_Up);
+  EXPECT_EQ(form_.Edit2->cursorPosition(), 2);
+  QTest::keyClick(form_.Edit2, Qt::Key_Down);
+  EXPECT_EQ(form_.Edit2->cursorPosition(), 3);
+  QTest::keyClick(form_.Edit2, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(form_.Edit2->selectedText(), "3");
+  EXPECT_EQ(QApplication::focusWidget(), form_.Edit2);
+  EXPECT_EQ(form_.Edit2->text(), "1234");
+  EXPECT_EQ(settings_.BugThick, 1234);
+}
+
 TEST_F(SetupDialogTest, SpaceFlipsTheCheckBox) {
   Open();
   form_.CheckBox1->setFocus();

@@ -1,0 +1,55 @@
+// The icon, pixel for pixel: "Select" and "me!" in bright yellow on a transparent ground.
+#include "ui/main_icon.h"
+
+#include <gtest/gtest.h>
+
+namespace mxq {
+namespace {
+
+TEST(MainIconTest, ShowsThePictureInBrightYellowOnATransparentGround) {
+  const char* const kPicture[kMainIconSize] = {
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "..YY.......YY..............Y....",
+      ".Y..Y.......Y..............Y....",
+      ".Y.....YY...Y....YY...YYY.YYYY..",
+      "..YY..Y..Y..Y...Y..Y.Y.....Y....",
+      "....Y.YYYY..Y...YYYY.Y.....Y....",
+      ".Y..Y.Y.....Y...Y....Y.....Y....",
+      "..YY...YYY.YYY...YYY..YYY...YY..",
+      "................................",
+      "................................",
+      "................................",
+      ".....................Y..........",
+      ".....................Y..........",
+      "..........YY.Y...YY..Y..........",
+      "..........Y.Y.Y.Y..Y.Y..........",
+      "..........Y.Y.Y.YYYY.Y..........",
+      "..........Y.Y.Y.Y...............",
+      "..........Y.Y.Y..YYY.Y..........",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................",
+      "................................"};
+  const QImage icon = MainIcon();
+  ASSERT_EQ(icon.size(), QSize(kMainIconSize, kMainIconSize));
+  EXPECT_EQ(icon.colorCount(), 16) << "16 colours";
+  for (int y = 0; y < kMainIconSize; ++y) {
+    for (int x = 0; x < kMainIconSize; ++x) {
+      const QRgb expected = kPicture[y][x] == 'Y' ? qRgb(255, 255, 0) : qRgba(0, 0, 0, 0);
+      EXPECT_EQ(icon.pixel(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mxq
