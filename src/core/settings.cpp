@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "core/errors.h"
 #include "core/file_io.h"
@@ -59,27 +60,24 @@ void IniFile::UpdateFile() {
   }
 }
 
+const SettingInfo& InfoOf(std::int16_t Settings::*field) {
+  for (const SettingInfo& info : kSettingTable) {
+    if (info.field == field) return info;
+  }
+  throw std::logic_error("a field without a row in the settings table");
+}
+
 void LoadSettings(Settings& settings, const std::filesystem::path& file) {
   const IniFile ini(file);
-  const auto read = [&](std::string_view key, std::int32_t fallback) {
-    return Low16(ini.ReadIntegerKey(kSettingsSection, key, fallback));
-  };
-  settings.NumBugs = read("NumBugs", 8);
-  settings.BugThick = read("BugThick", 9);
-  settings.BugLength = read("BugLength", 9);
-  settings.BugSpeed = read("BugSpeed", Low16(settings.BugLength - 1));
-  settings.BugTrails = read("BugTrails", 0);
-  settings.BugBounce = read("BugBounce", 5);
+  // In the table's order, so that BugSpeed's default comes from the BugLength just loaded.
+  for (const SettingInfo& info : kSettingTable) {
+    settings.*info.field = Low16(ini.ReadIntegerKey(kSettingsSection, info.key, DefaultOf(info, settings.BugLength)));
+  }
 }
 
 void SaveSettings(const Settings& settings, const std::filesystem::path& file) {
   IniFile ini(file);
-  ini.WriteIntegerKey(kSettingsSection, "NumBugs", settings.NumBugs);
-  ini.WriteIntegerKey(kSettingsSection, "BugThick", settings.BugThick);
-  ini.WriteIntegerKey(kSettingsSection, "BugLength", settings.BugLength);
-  ini.WriteIntegerKey(kSettingsSection, "BugSpeed", settings.BugSpeed);
-  ini.WriteIntegerKey(kSettingsSection, "BugTrails", settings.BugTrails);
-  ini.WriteIntegerKey(kSettingsSection, "BugBounce", settings.BugBounce);
+  for (const SettingInfo& info : kSettingTable) ini.WriteIntegerKey(kSettingsSection, info.key, settings.*info.field);
   ini.UpdateFile();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,49 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 };
+static_assert(Settings{}.BugSpeed == Settings{}.BugLength - 1, "BugSpeed's default follows BugLength");
+
+// One setting as every part of the program knows it. The table below declares each setting
+// once; loading, saving, the command line, the dialog's bounds and the usage text follow it.
+struct SettingInfo {
+  enum class Kind {
+    kNumber,  // any 16-bit value; "--option N" on the command line
+    kSwitch,  // 0 off, anything else on; "--option" and "--no-option", and a check box storing 1 or 0
+  };
+  std::string_view key;              // in the settings file, and the field's name
+  std::int16_t Settings::*field;     // its default is the field's in Settings{}
+  bool followsLength;                // the default, and the dialog's upper bound, is BugLength - 1
+  Kind kind;
+  std::string_view option;           // without its dashes
+  std::int16_t low;                  // the dialog's range; a spin button steps within it
+  std::int16_t high;
+  std::string_view label;            // the dialog's caption
+  std::string_view description;
+};
+
+inline constexpr SettingInfo kSettingTable[] = {
+    {"NumBugs", &Settings::NumBugs, false, SettingInfo::Kind::kNumber, "num-bugs", 1, 200, "Number of Bugs",
+     "how many bugs crawl (at most 200 are drawn)"},
+    {"BugThick", &Settings::BugThick, false, SettingInfo::Kind::kNumber, "bug-thick", 1, 100, "Bug Thickness",
+     "the width of a bug's line, in pixels"},
+    {"BugLength", &Settings::BugLength, false, SettingInfo::Kind::kNumber, "bug-length", 2, 20, "Bug Length",
+     "the spread of one step, in pixels"},
+    {"BugSpeed", &Settings::BugSpeed, true, SettingInfo::Kind::kNumber, "bug-speed", 1, 19, "Bug Speed",
+     "how strongly a bug leans toward the target; below the bug length"},
+    {"BugTrails", &Settings::BugTrails, false, SettingInfo::Kind::kSwitch, "trails", 0, 1, "Show Trails",
+     "keep what the bugs draw instead of wiping it every frame"},
+    {"BugBounce", &Settings::BugBounce, false, SettingInfo::Kind::kNumber, "bug-bounce", INT16_MIN, INT16_MAX,
+     "Collision Reaction", "how far a bug jumps back when its step lands on something drawn"},
+};
+
+// The setting's default, given the BugLength that applies.
+constexpr std::int16_t DefaultOf(const SettingInfo& info, std::int16_t bugLength) {
+  return info.followsLength ? static_cast<std::int16_t>(static_cast<std::uint16_t>(bugLength - 1))
+                            : Settings{}.*info.field;
+}
+
+// The table's row for the field.
+const SettingInfo& InfoOf(std::int16_t Settings::*field);
 
 inline constexpr std::string_view kSettingsFileName = "WUBL.INI";
 inline constexpr std::string_view kSettingsSection = "Options";

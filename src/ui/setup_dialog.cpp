@@ -47,17 +47,17 @@ TForm1::TForm1(Application& application, Settings& settings, std::filesystem::pa
     widget->setGeometry(s(left), s(top), s(width), s(height));
   };
 
-  const auto label = [&](const char* caption, int left, int top) {
-    auto* widget = new QLabel(caption, this);
+  const auto label = [&](std::string_view caption, int left, int top) {
+    auto* widget = new QLabel(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())), this);
     widget->move(s(left), s(top));
     widget->adjustSize();  // a label sizes itself to its caption
     return widget;
   };
-  Label1 = label("Number of Bugs", 12, 12);
-  Label2 = label("Bug Thickness", 20, 44);
-  Label3 = label("Bug Length", 40, 76);
-  Label4 = label("Bug Speed", 44, 108);
-  Label5 = label("Collision Reaction", 208, 12);
+  Label1 = label(InfoOf(&Settings::NumBugs).label, 12, 12);
+  Label2 = label(InfoOf(&Settings::BugThick).label, 20, 44);
+  Label3 = label(InfoOf(&Settings::BugLength).label, 40, 76);
+  Label4 = label(InfoOf(&Settings::BugSpeed).label, 44, 108);
+  Label5 = label(InfoOf(&Settings::BugBounce).label, 208, 12);
 
   const auto edit = [&](const char* text, int left, int top) {
     auto* widget = new QLineEdit(text, this);
@@ -79,7 +79,8 @@ TForm1::TForm1(Application& application, Settings& settings, std::filesystem::pa
   SpinButton3 = spin(168, 72);
   Edit4 = edit("1", 128, 104);
   SpinButton4 = spin(168, 104);
-  CheckBox1 = new QCheckBox("Show Trails", this);
+  const std::string_view trails = InfoOf(&Settings::BugTrails).label;
+  CheckBox1 = new QCheckBox(QString::fromUtf8(trails.data(), static_cast<qsizetype>(trails.size())), this);
   place(CheckBox1, 272, 64, 97, 17);
   // Today's UI fonts run wider than the old system font: never cut the caption.
   CheckBox1->resize(std::max(CheckBox1->width(), CheckBox1->sizeHint().width()), CheckBox1->height());
@@ -157,23 +158,26 @@ void TForm1::Edit4Change() {
   settings_.BugSpeed = std::min<std::int16_t>(ValueOf(Edit4), Low16(settings_.BugLength - 1));
 }
 
-void TForm1::StepDown(std::int16_t& setting, std::int16_t floor, QLineEdit* edit) {
-  setting = std::max(Stepped(setting, -1), floor);
+void TForm1::StepDown(std::int16_t Settings::*field, QLineEdit* edit) {
+  std::int16_t& setting = settings_.*field;
+  setting = std::max(Stepped(setting, -1), InfoOf(field).low);
   edit->setText(Text(setting));
 }
 
-void TForm1::StepUp(std::int16_t& setting, std::int16_t ceiling, QLineEdit* edit) {
-  setting = std::min(Stepped(setting, +1), ceiling);
+void TForm1::StepUp(std::int16_t Settings::*field, QLineEdit* edit) {
+  const SettingInfo& info = InfoOf(field);
+  std::int16_t& setting = settings_.*field;
+  setting = std::min(Stepped(setting, +1), info.followsLength ? Low16(settings_.BugLength - 1) : info.high);
   edit->setText(Text(setting));
 }
 
-void TForm1::SpinButton1DownClick() { StepDown(settings_.NumBugs, 1, Edit1); }
-void TForm1::SpinButton1UpClick() { StepUp(settings_.NumBugs, 200, Edit1); }
-void TForm1::SpinButton2DownClick() { StepDown(settings_.BugThick, 1, Edit2); }
-void TForm1::SpinButton2UpClick() { StepUp(settings_.BugThick, 100, Edit2); }
+void TForm1::SpinButton1DownClick() { StepDown(&Settings::NumBugs, Edit1); }
+void TForm1::SpinButton1UpClick() { StepUp(&Settings::NumBugs, Edit1); }
+void TForm1::SpinButton2DownClick() { StepDown(&Settings::BugThick, Edit2); }
+void TForm1::SpinButton2UpClick() { StepUp(&Settings::BugThick, Edit2); }
 
 void TForm1::SpinButton3DownClick() {
-  settings_.BugLength = std::max<std::int16_t>(Stepped(settings_.BugLength, -1), 2);
+  settings_.BugLength = std::max(Stepped(settings_.BugLength, -1), InfoOf(&Settings::BugLength).low);
   if (settings_.BugSpeed >= settings_.BugLength) {
     settings_.BugSpeed = Low16(settings_.BugLength - 1);
     Edit4->setText(Text(settings_.BugSpeed));
@@ -181,11 +185,11 @@ void TForm1::SpinButton3DownClick() {
   Edit3->setText(Text(settings_.BugLength));
 }
 
-void TForm1::SpinButton3UpClick() { StepUp(settings_.BugLength, 20, Edit3); }
-void TForm1::SpinButton4DownClick() { StepDown(settings_.BugSpeed, 1, Edit4); }
-void TForm1::SpinButton4UpClick() { StepUp(settings_.BugSpeed, Low16(settings_.BugLength - 1), Edit4); }
-void TForm1::SpinButton5DownClick() { StepDown(settings_.BugBounce, INT16_MIN, Edit5); }  // no bound
-void TForm1::SpinButton5UpClick() { StepUp(settings_.BugBounce, INT16_MAX, Edit5); }      // no bound
+void TForm1::SpinButton3UpClick() { StepUp(&Settings::BugLength, Edit3); }
+void TForm1::SpinButton4DownClick() { StepDown(&Settings::BugSpeed, Edit4); }
+void TForm1::SpinButton4UpClick() { StepUp(&Settings::BugSpeed, Edit4); }
+void TForm1::SpinButton5DownClick() { StepDown(&Settings::BugBounce, Edit5); }  // its range is all 16 bits
+void TForm1::SpinButton5UpClick() { StepUp(&Settings::BugBounce, Edit5); }
 
 void TForm1::CheckBox1Click() { settings_.BugTrails = CheckBox1->isChecked() ? 1 : 0; }
 

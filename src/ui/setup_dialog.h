@@ -81,10 +81,10 @@ class TForm1 : public QDialog {
   // Connects a Qt signal to a handler that runs behind the application's guard.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, void (TForm1::*handler)());
-  // One spin click: the setting steps by one (16-bit, wrapping), is bounded after the step, and
-  // shows in its box.
-  void StepDown(std::int16_t& setting, std::int16_t floor, QLineEdit* edit);
-  void StepUp(std::int16_t& setting, std::int16_t ceiling, QLineEdit* edit);
+  // One spin click: the setting steps by one (16-bit, wrapping), is bounded after the step by
+  // its range in the settings table, and shows in its box.
+  void StepDown(std::int16_t Settings::*field, QLineEdit* edit);
+  void StepUp(std::int16_t Settings::*field, QLineEdit* edit);
   // The setting's new value from the box's text (its first 255 characters).
   std::int16_t ValueOf(const QLineEdit* edit) const;
   // Moves the focus along the whole tab order, spin buttons included.
