@@ -1,6 +1,6 @@
-// The program's entry: one instance per user, the windows in their order, one message loop,
-// and the exit code (0 for every orderly end, 1 after an error that escaped start-up, 255 when
-// the desktop cannot be reached).
+// The program's entry: the options that need no desktop, one instance per user, the platform,
+// the saver session, one message loop, and the exit code (0 for every orderly end, 1 after an
+// error that escaped start-up or a bad command line, 255 when the desktop cannot be reached).
 #include <xcb/xcb.h>
 
 #include <QByteArray>
@@ -11,16 +11,16 @@
 #include <cstdlib>
 #include <exception>
 
-#include "core/random.h"
+#include <memory>
+
 #include "core/settings.h"
-#include "core/swarm.h"
 #include "system/command_line.h"
 #include "system/instance_lock.h"
 #include "system/quit_signals.h"
+#include "system/saver_options.h"
 #include "ui/application.h"
 #include "ui/main_icon.h"
-#include "ui/saver_window.h"
-#include "ui/setup_dialog.h"
+#include "ui/saver_session.h"
 
 namespace {
 
@@ -67,7 +67,25 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& messag
 int main(int argc, char** argv) {
   mxq::QuitSignals quitSignals;
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
-  const mxq::InstanceLock lock = mxq::InstanceLock::ForThisUser();
+  mxq::SaverOptions options;
+  try {
+    options = mxq::ParseSaverOptions(commandLine);
+  } catch (const mxq::UsageError& error) {
+    std::fprintf(stderr, "mxq: %s\n", error.what());
+    return 1;
+  }
+  if (options.request == mxq::SaverOptions::Request::kHelp) {
+    std::fputs(mxq::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.request == mxq::SaverOptions::Request::kVersion) {
+    std::printf("mxq %s\n", MXQ_VERSION);
+    return 0;
+  }
+
+  // A daemon runs one hosted saver per monitor and ends them itself: no lock for those.
+  const bool hosted = options.Hosted() && !commandLine.IsSetupMode();
+  const mxq::InstanceLock lock = hosted ? mxq::InstanceLock::None() : mxq::InstanceLock::ForThisUser();
   if (lock.state() == mxq::InstanceLock::State::kTaken) return 0;
 
   ChoosePlatform();
@@ -85,23 +103,20 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(&application, [&application] { application.RequestQuit(); }, Qt::QueuedConnection);
   });
 
-  mxq::Settings settings;
-  mxq::RandomGenerator random;
-  mxq::Swarm swarm(settings, random);
-  const std::filesystem::path settingsFile = mxq::SettingsFilePath();
+  std::unique_ptr<mxq::SaverSession> session;
   try {
-    mxq::Tf_patterns f_patterns(application, settings, swarm, random, settingsFile, mxq::PrimaryScreenSize);
-    mxq::TForm1 Form1(application, settings, settingsFile, &f_patterns);
-    mxq::SetupPath setupPath(commandLine, application, Form1);
-    f_patterns.SetSetupPath([&] { return setupPath.Run(); });
-
-    f_patterns.show();
-    f_patterns.activateWindow();
-    application.exec();
-    application.ShowPointer();
+    session = std::make_unique<mxq::SaverSession>(application, commandLine, options, mxq::SettingsFilePath());
   } catch (const std::exception& error) {
-    application.ShowStartupError(error);
+    if (hosted) {  // the daemon shows no box: one line for its log
+      std::fprintf(stderr, "mxq: %s\n", error.what());
+    } else {
+      application.ShowStartupError(error);
+    }
     return 1;
   }
+  session->Show();
+  application.exec();
+  session.reset();
+  application.ShowPointer();
   return 0;
 }

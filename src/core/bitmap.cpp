@@ -108,22 +108,40 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xMin, do
 }  // namespace
 
 void Bitmap::SetSize(int width, int height) {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
-  width_ = 0;
-  height_ = 0;
-  ink_.Clear();
-  changed_.Clear();
+  Adopt(0, 0, {});
+  own_.clear();
+  own_.shrink_to_fit();
   if (width <= 0 || height <= 0) return;
   try {
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), PixelFromColour(kWhite));
+    own_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc&) {
     throw Exception("Out of system resources");
   } catch (const std::length_error&) {
     throw Exception("Out of system resources");
   }
+  Adopt(width, height, own_);
+}
+
+void Bitmap::SetSize(int width, int height, std::span<std::uint32_t> memory) {
+  own_.clear();
+  own_.shrink_to_fit();
+  const bool fits = width > 0 && height > 0 &&
+                    memory.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (!fits) {
+    Adopt(0, 0, {});
+    return;
+  }
+  Adopt(width, height, memory.first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)));
+}
+
+void Bitmap::Adopt(int width, int height, std::span<std::uint32_t> pixels) {
+  pixels_ = pixels;
   width_ = width;
   height_ = height;
+  ink_.Clear();
+  changed_.Clear();
+  if (pixels_.empty()) return;
+  std::fill(pixels_.begin(), pixels_.end(), PixelFromColour(kWhite));
   ink_.Add(Bounds());
   changed_.Add(Bounds());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/rect.h"
@@ -82,6 +83,9 @@ class Bitmap {
   // Gives the bitmap this many pixels, all white. Throws Exception "Out of system resources"
   // when they cannot be had; the bitmap then has none.
   void SetSize(int width, int height);
+  // The same in memory that the caller owns, width * height words laid out row by row (the
+  // screen's shared image, say), which must outlive the bitmap's use of it.
+  void SetSize(int width, int height, std::span<std::uint32_t> memory);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -102,10 +106,14 @@ class Bitmap {
   friend class Canvas;
 
   std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  // Takes the pixels (width * height words of them, or none), fills them white and records
+  // them all as drawn.
+  void Adopt(int width, int height, std::span<std::uint32_t> pixels);
   // Records a painted area; black paint adds no ink.
   void Painted(const Rect& area, bool black);
 
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t> own_;      // the pixels, unless the caller gave memory
+  std::span<std::uint32_t> pixels_;     // own_, or the caller's memory
   int width_ = 0;
   int height_ = 0;
   // Covers every pixel that may be other than black.

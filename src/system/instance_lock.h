@@ -19,6 +19,8 @@ class InstanceLock {
   explicit InstanceLock(const std::filesystem::path& file);
   // Takes the lock at DefaultPath(), or is kUnavailable when there is none.
   static InstanceLock ForThisUser();
+  // No lock: for savers whose daemon runs several at once.
+  static InstanceLock None() { return InstanceLock(); }
 
   InstanceLock(InstanceLock&& other) noexcept;
   InstanceLock& operator=(InstanceLock&&) = delete;

@@ -33,19 +33,20 @@ bool YieldsCharacter(const QKeyEvent& event) {
 
 }  // namespace
 
-QSize PrimaryScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() * screen->devicePixelRatio() : QSize();
+ScreenPlace PlaceOfScreen(const QScreen& screen) {
+  const QRect area = screen.geometry();
+  const qreal ratio = screen.devicePixelRatio();
+  return {area, QSize(qRound(area.width() * ratio), qRound(area.height() * ratio))};
 }
 
 Tf_patterns::Tf_patterns(Application& application, Settings& settings, Swarm& swarm, RandomGenerator& random,
-                         std::filesystem::path settingsFile, ScreenSize screenSize)
-    : application_(application),
+                         Point16& mouseOrigin, PlaceOf place)
+    : MouseOrigin(mouseOrigin),
+      application_(application),
       settings_(settings),
       swarm_(swarm),
       random_(random),
-      settingsFile_(std::move(settingsFile)),
-      screenSize_(std::move(screenSize)) {
+      place_(std::move(place)) {
   setWindowTitle("Patterns");
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(10);
@@ -54,10 +55,11 @@ Tf_patterns::Tf_patterns(Application& application, Settings& settings, Swarm& sw
   application_.Guard([this] { FormCreate(); });
 }
 
-Tf_patterns::~Tf_patterns() = default;
+Tf_patterns::~Tf_patterns() {
+  Buffer.reset();  // it may draw in x11Copy_'s memory
+}
 
 void Tf_patterns::FormCreate() {
-  LoadSettings(settings_, settingsFile_);
   random_.Randomize();
 
   QPalette black = palette();
@@ -65,8 +67,8 @@ void Tf_patterns::FormCreate() {
   setPalette(black);
   setAutoFillBackground(true);
 
-  const QSize screen = screenSize_();
-  setGeometry(0, 0, screen.width(), screen.height());
+  const ScreenPlace place = place_();
+  setGeometry(place.area);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setWindowState(Qt::WindowFullScreen);
   setMouseTracking(true);
@@ -75,13 +77,20 @@ void Tf_patterns::FormCreate() {
   // The platform window exists from here on, so that its exposures can be watched.
   create();
   windowHandle()->installEventFilter(this);
-  stayOnTop_ = X11StayOnTop::Create(*this);
+  stayOnTop_ = X11StayOnTop::Create(*this, [this](bool seen) { Seen(seen); });
 
   Buffer = std::make_unique<Bitmap>();
-  Buffer->SetSize(screen.width(), screen.height());
-  shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
-                  static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
-  x11Copy_ = X11Copy::Create(*this, Buffer->Width(), Buffer->Height());
+  x11Copy_ = X11Copy::Create(*this, place.pixels.width(), place.pixels.height());
+  if (x11Copy_) {
+    Buffer->SetSize(place.pixels.width(), place.pixels.height(), x11Copy_->Pixels());
+    // Qt paints nothing of this window (paintEngine() is none) and so keeps no backing store.
+    setAttribute(Qt::WA_PaintOnScreen);
+  } else {
+    Buffer->SetSize(place.pixels.width(), place.pixels.height());
+    shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
+                    static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
+    shown_.setDevicePixelRatio(static_cast<qreal>(place.pixels.width()) / std::max(1, place.area.width()));
+  }
 
   application_.HidePointer();
   MouseOrigin = {-1, -1};
@@ -90,27 +99,43 @@ void Tf_patterns::FormCreate() {
 void Tf_patterns::FormPaint() {
   if (setupPath_ && !setupPath_()) return;
   if (!Buffer) return;  // closed while the setup path waited
+  if (x11Copy_) x11Copy_->WaitUntilShown();
   WipeBuffer(*Buffer);
-  if (!Timer1.isActive()) Timer1.start();
-  const QSize screen = screenSize_();
+  if (!Timer1.isActive() && !hiddenFromView_) Timer1.start();
+  const QSize screen = place_().pixels;
   swarm_.ResetScene(screen.width(), screen.height());
   Buffer->MarkAllChanged();  // the next copy refreshes the whole window
 }
 
 void Tf_patterns::Timer1Timer() {
   if (!Buffer) return;
-  const QSize screen = screenSize_();
+  if (x11Copy_) x11Copy_->WaitUntilShown();
+  const QSize screen = place_().pixels;
   StepFrame(*Buffer, settings_, swarm_, screen.width(), screen.height());
   CopyChanged();
 }
 
 void Tf_patterns::CopyChanged() {
   if (x11Copy_) {
-    x11Copy_->Copy(*Buffer, Buffer->Changed());
+    x11Copy_->Show(Buffer->Changed());
   } else {
-    for (const Rect& r : Buffer->Changed()) update(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const qreal ratio = shown_.devicePixelRatio();
+    for (const Rect& r : Buffer->Changed()) {
+      update(QRectF(r.left / ratio, r.top / ratio, (r.right - r.left) / ratio, (r.bottom - r.top) / ratio)
+                 .toAlignedRect());
+    }
   }
   Buffer->ClearChanged();
+}
+
+void Tf_patterns::Seen(bool seen) {
+  hiddenFromView_ = !seen;
+  if (closed_) return;
+  if (!seen) {
+    Timer1.stop();
+  } else if (!Timer1.isActive()) {
+    Timer1.start();
+  }
 }
 
 void Tf_patterns::FormMouseMove(int x, int y) {
@@ -126,9 +151,9 @@ void Tf_patterns::FormClick() { CloseWindow(); }
 void Tf_patterns::FormKeyPress() { CloseWindow(); }
 
 void Tf_patterns::FormClose() {
-  x11Copy_.reset();
-  Buffer.reset();
   shown_ = QImage();
+  Buffer.reset();
+  x11Copy_.reset();
   application_.ShowPointer();
 }
 
@@ -143,28 +168,42 @@ void Tf_patterns::CloseWindow() {
 bool Tf_patterns::eventFilter(QObject* watched, QEvent* event) {
   // An exposure is the platform asking for a paint: the first show, or an area uncovered.
   // The window's own copies of Buffer are not paints.
-  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !closed_) {
-    application_.Guard([this] { FormPaint(); });
-  }
+  if (event->type() != QEvent::Expose || watched != windowHandle()) return QWidget::eventFilter(watched, event);
+  if (windowHandle()->isExposed() && !closed_) application_.Guard([this] { FormPaint(); });
   return QWidget::eventFilter(watched, event);
 }
 
+QPaintEngine* Tf_patterns::paintEngine() const { return x11Copy_ ? nullptr : QWidget::paintEngine(); }
+
 void Tf_patterns::paintEvent(QPaintEvent* event) {
+  if (x11Copy_) {  // what the window shows comes straight from Buffer
+    if (Buffer) {
+      x11Copy_->WaitUntilShown();
+      Buffer->MarkAllChanged();
+      CopyChanged();
+    }
+    return;
+  }
   QPainter painter(this);
   for (const QRect& area : event->region()) {
     if (shown_.isNull()) {
       painter.fillRect(area, Qt::black);
     } else {
-      painter.drawImage(area.topLeft(), shown_, area);
-      if (!shown_.rect().contains(area)) {  // a window larger than Buffer
-        for (const QRect& outside : QRegion(area).subtracted(shown_.rect())) painter.fillRect(outside, Qt::black);
+      // Buffer's pixels one to one with the screen's, whatever scale Qt paints at.
+      const qreal ratio = shown_.devicePixelRatio();
+      painter.drawImage(QRectF(area), shown_,
+                        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+      const QRect shownArea(QPoint(0, 0), shown_.deviceIndependentSize().toSize());
+      if (!shownArea.contains(area)) {  // a window larger than Buffer
+        for (const QRect& outside : QRegion(area).subtracted(shownArea)) painter.fillRect(outside, Qt::black);
       }
     }
   }
 }
 
 void Tf_patterns::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  // In physical pixels of the desktop, so that a move of one pixel counts on every monitor.
+  const QPoint at = (event->globalPosition() * devicePixelRatioF()).toPoint();
   application_.Guard([&] { FormMouseMove(at.x(), at.y()); });
 }
 

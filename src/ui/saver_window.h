@@ -3,9 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -20,19 +21,27 @@ namespace mxq {
 
 class Application;
 
+// Where a saver window goes: its monitor's area in Qt's coordinates, and the size of that area
+// in physical pixels, which Buffer has.
+struct ScreenPlace {
+  QRect area;
+  QSize pixels;
+};
+
 class Tf_patterns : public QWidget {
   Q_OBJECT
 
  public:
-  // The size of the screen the saver covers, in physical pixels, asked afresh at each use.
-  using ScreenSize = std::function<QSize()>;
+  // The place of the monitor the window covers, asked afresh at each use.
+  using PlaceOf = std::function<ScreenPlace()>;
   // Runs first on every paint; returns false to end the paint there.
   using PaintPath = std::function<bool()>;
 
-  // Makes the window (its timer runs from now on) and runs FormCreate. The window is shown by
-  // the caller.
+  // Makes the window (its timer runs from now on) and runs FormCreate. The settings are the
+  // program's, loaded already; mouseOrigin is the pointer's first position, one for all the
+  // program's windows, in physical pixels of the desktop. The window is shown by the caller.
   Tf_patterns(Application& application, Settings& settings, Swarm& swarm, RandomGenerator& random,
-              std::filesystem::path settingsFile, ScreenSize screenSize);
+              Point16& mouseOrigin, PlaceOf place);
   ~Tf_patterns() override;
 
   void SetSetupPath(PaintPath setupPath) { setupPath_ = std::move(setupPath); }
@@ -51,10 +60,11 @@ class Tf_patterns : public QWidget {
 
   QTimer Timer1;
   std::unique_ptr<Bitmap> Buffer;
-  Point16 MouseOrigin{};
+  Point16& MouseOrigin;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -67,22 +77,26 @@ class Tf_patterns : public QWidget {
  private:
   // Hands the window what changed in Buffer since the last copy.
   void CopyChanged();
+  // Whether the window can be seen: a window that no one can see does not tick.
+  void Seen(bool seen);
 
   Application& application_;
   Settings& settings_;
   Swarm& swarm_;
   RandomGenerator& random_;
-  std::filesystem::path settingsFile_;
-  ScreenSize screenSize_;
+  PlaceOf place_;
   PaintPath setupPath_;
-  QImage shown_;  // Buffer's pixels as the window paints them; no copy
-  std::unique_ptr<X11Copy> x11Copy_;  // the per-tick copy, where X11 allows it
+  // Buffer's pixels shown straight on the X11 window, where X11 allows it: Buffer draws in its
+  // shared memory, and Qt keeps no backing store for the window.
+  std::unique_ptr<X11Copy> x11Copy_;
+  QImage shown_;  // elsewhere, Buffer's pixels as the window paints them; no copy
   std::unique_ptr<X11StayOnTop> stayOnTop_;  // where no window manager keeps it on top
   bool leftPressed_ = false;
   bool closed_ = false;
+  bool hiddenFromView_ = false;  // wholly covered or unmapped: the timer rests
 };
 
-// The primary screen's size in physical pixels.
-QSize PrimaryScreenSize();
+// The place of the screen: its geometry, and that times its device pixel ratio.
+ScreenPlace PlaceOfScreen(const QScreen& screen);
 
 }  // namespace mxq

@@ -1,4 +1,4 @@
-// The direct copy onto an X11 window, through MIT-SHM.
+// Showing the bitmap on an X11 window, through MIT-SHM.
 #include "ui/x11_copy.h"
 
 #include <sys/ipc.h>
@@ -17,9 +17,10 @@ struct X11Copy::Connection {
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
   xcb_shm_seg_t segment = 0;
-  std::uint32_t* pixels = nullptr;  // the segment, laid out as the bitmap
+  std::uint32_t* pixels = nullptr;  // the segment: the bitmap's pixels
   int width = 0;
   int height = 0;
+  std::uint8_t depth = 24;
   // Answered once the server has read the segment for the last copy; the next copy waits for
   // it before it writes the segment again.
   bool waiting = false;
@@ -27,19 +28,24 @@ struct X11Copy::Connection {
 };
 
 std::unique_ptr<X11Copy> X11Copy::Create(const QWidget& window, int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+  return Create(x11->connection(), static_cast<std::uint32_t>(window.winId()), width, height);
+}
+
+std::unique_ptr<X11Copy> X11Copy::Create(void* xcbConnection, std::uint32_t window, int width, int height) {
+  if (width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) return nullptr;
   auto connection = std::make_unique<Connection>();
-  connection->xcb = x11->connection();
-  connection->window = static_cast<xcb_window_t>(window.winId());
+  connection->xcb = static_cast<xcb_connection_t*>(xcbConnection);
+  connection->window = window;
   connection->width = width;
   connection->height = height;
 
   // The bitmap's words are 0xFFRRGGBB: what a 24-bit TrueColor window takes as it is.
   xcb_get_geometry_reply_t* geometry =
       xcb_get_geometry_reply(connection->xcb, xcb_get_geometry(connection->xcb, connection->window), nullptr);
-  const bool depth24 = geometry != nullptr && geometry->depth == 24;
+  const bool depth24 = geometry != nullptr && (geometry->depth == 24 || geometry->depth == 32);
+  if (geometry != nullptr) connection->depth = geometry->depth;
   std::free(geometry);
   if (!depth24) return nullptr;
   xcb_shm_query_version_reply_t* shm =
@@ -76,32 +82,37 @@ X11Copy::X11Copy(std::unique_ptr<Connection> connection) : connection_(std::move
 
 X11Copy::~X11Copy() {
   Connection& c = *connection_;
-  if (c.waiting) std::free(xcb_get_input_focus_reply(c.xcb, c.done, nullptr));
+  WaitUntilShown();
   xcb_free_gc(c.xcb, c.gc);
   xcb_shm_detach(c.xcb, c.segment);
   xcb_flush(c.xcb);
   ::shmdt(c.pixels);
 }
 
-void X11Copy::Copy(const Bitmap& bitmap, std::span<const Rect> areas) {
+std::span<std::uint32_t> X11Copy::Pixels() {
+  const Connection& c = *connection_;
+  return {c.pixels, static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height)};
+}
+
+void X11Copy::WaitUntilShown() {
   Connection& c = *connection_;
-  if (areas.empty() || bitmap.Width() != c.width || bitmap.Height() != c.height) return;
-  if (c.waiting) {
-    std::free(xcb_get_input_focus_reply(c.xcb, c.done, nullptr));
-    c.waiting = false;
-  }
+  if (!c.waiting) return;
+  std::free(xcb_get_input_focus_reply(c.xcb, c.done, nullptr));
+  c.waiting = false;
+}
+
+void X11Copy::Show(std::span<const Rect> areas) {
+  Connection& c = *connection_;
+  if (areas.empty()) return;
+  WaitUntilShown();
   for (const Rect& area : areas) {
-    const std::size_t rowBytes = static_cast<std::size_t>(area.right - area.left) * 4;
-    for (int y = area.top; y < area.bottom; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * c.width + area.left;
-      std::memcpy(c.pixels + at, bitmap.Data() + at, rowBytes);
-    }
     xcb_shm_put_image(c.xcb, c.window, c.gc, static_cast<std::uint16_t>(c.width), static_cast<std::uint16_t>(c.height),
                       static_cast<std::uint16_t>(area.left), static_cast<std::uint16_t>(area.top),
                       static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top),
-                      static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top), 24,
+                      static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top), c.depth,
                       XCB_IMAGE_FORMAT_Z_PIXMAP, 0, c.segment, 0);
   }
+  // Answered once the server has done every request before it, the reads of the segment included.
   c.done = xcb_get_input_focus(c.xcb);
   c.waiting = true;
   xcb_flush(c.xcb);

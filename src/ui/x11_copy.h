@@ -1,6 +1,7 @@
-// Copies areas of the saver's bitmap straight onto its X11 window through a shared-memory
-// segment: no paint event, no backing store, no round trip per frame. Where X11 or its MIT-SHM
-// extension is not there, Create gives nothing and the window paints through Qt instead.
+// Shows areas of the saver's bitmap straight on an X11 window through a shared-memory segment
+// that holds the bitmap's pixels themselves: no copy, no paint event, no backing store. Where
+// X11 or its MIT-SHM extension is not there, Create gives nothing and the window paints through
+// Qt instead.
 #pragma once
 
 #include <QWidget>
@@ -14,14 +15,24 @@ namespace mxq {
 
 class X11Copy {
  public:
-  // For a bitmap of width x height pixels shown at the top-left corner of the window.
+  // A segment of width x height pixels, shown at the top-left corner of the window, which must
+  // have a 24-bit (or 32-bit) TrueColor visual with the usual masks.
   static std::unique_ptr<X11Copy> Create(const QWidget& window, int width, int height);
+  static std::unique_ptr<X11Copy> Create(void* xcbConnection, std::uint32_t window, int width, int height);
   ~X11Copy();
   X11Copy(const X11Copy&) = delete;
   X11Copy& operator=(const X11Copy&) = delete;
 
-  // Puts the areas of the bitmap onto the window, pixel for pixel.
-  void Copy(const Bitmap& bitmap, std::span<const Rect> areas);
+  // The segment, width * height words row by row, for the bitmap to draw in.
+  std::span<std::uint32_t> Pixels();
+
+  // Waits until the server has read the segment for the last Show, so that it may be drawn on
+  // again. Call it before drawing.
+  void WaitUntilShown();
+
+  // Puts the areas of the bitmap onto the window, pixel for pixel; the bitmap must draw in
+  // Pixels().
+  void Show(std::span<const Rect> areas);
 
  private:
   struct Connection;

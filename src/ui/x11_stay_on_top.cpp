@@ -13,7 +13,7 @@ namespace {
 xcb_connection_t* Xcb(void* connection) { return static_cast<xcb_connection_t*>(connection); }
 }  // namespace
 
-std::unique_ptr<X11StayOnTop> X11StayOnTop::Create(const QWidget& window) {
+std::unique_ptr<X11StayOnTop> X11StayOnTop::Create(const QWidget& window, Seen seen) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
   xcb_connection_t* xcb = x11->connection();
@@ -22,11 +22,12 @@ std::unique_ptr<X11StayOnTop> X11StayOnTop::Create(const QWidget& window) {
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, id), nullptr);
   if (attributes == nullptr) return nullptr;
-  const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+  const std::uint32_t mask =
+      attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   std::free(attributes);
   xcb_change_window_attributes(xcb, id, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(xcb);
-  std::unique_ptr<X11StayOnTop> filter(new X11StayOnTop(xcb, id));
+  std::unique_ptr<X11StayOnTop> filter(new X11StayOnTop(xcb, id, std::move(seen)));
   qApp->installNativeEventFilter(filter.get());
   return filter;
 }
@@ -36,9 +37,16 @@ X11StayOnTop::~X11StayOnTop() { qApp->removeNativeEventFilter(this); }
 bool X11StayOnTop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7F) != XCB_VISIBILITY_NOTIFY) return false;
+  const int type = event->response_type & 0x7F;
+  if (type == XCB_UNMAP_NOTIFY && static_cast<const xcb_unmap_notify_event_t*>(message)->window == window_) {
+    seen_(false);
+    return false;
+  }
+  if (type != XCB_VISIBILITY_NOTIFY) return false;
   const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
-  if (visibility->window != window_ || visibility->state == XCB_VISIBILITY_UNOBSCURED) return false;
+  if (visibility->window != window_) return false;
+  seen_(visibility->state != XCB_VISIBILITY_FULLY_OBSCURED);
+  if (visibility->state == XCB_VISIBILITY_UNOBSCURED) return false;
   if (QApplication::activeModalWidget() != nullptr) return false;  // our own dialog or box is above
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(Xcb(connection_), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);

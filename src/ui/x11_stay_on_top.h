@@ -1,27 +1,34 @@
 // Keeps a window above every other on X11, also where no window manager does it: whenever
 // another window covers it, it is raised again, unless one of the program's own modal windows
-// (the setup dialog, an error box) is up.
+// (the setup dialog, an error box) is up. Also says when the window can be seen at all.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace mxq {
 
 class X11StayOnTop : public QAbstractNativeEventFilter {
  public:
+  // Called with false when the window is wholly covered or unmapped, with true when some of it
+  // shows again.
+  using Seen = std::function<void(bool)>;
+
   // Nothing where the window is not on X11.
-  static std::unique_ptr<X11StayOnTop> Create(const QWidget& window);
+  static std::unique_ptr<X11StayOnTop> Create(const QWidget& window, Seen seen);
   ~X11StayOnTop() override;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  X11StayOnTop(void* connection, unsigned window) : connection_(connection), window_(window) {}
+  X11StayOnTop(void* connection, unsigned window, Seen seen)
+      : connection_(connection), window_(window), seen_(std::move(seen)) {}
 
   void* connection_;  // xcb_connection_t
   unsigned window_;   // xcb_window_t
+  Seen seen_;
 };
 
 }  // namespace mxq

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include "temp_dir.h"
 #include "ui_test_support.h"
 
 namespace mxq {
@@ -30,7 +29,8 @@ class SaverWindowTest : public ::testing::Test {
   void Make(QSize screen) {
     window_.reset();
     App().ShowPointer();
-    window_ = std::make_unique<Tf_patterns>(App(), settings_, swarm_, random_, dir_ / "WUBL.INI", [screen] { return screen; });
+    window_ = std::make_unique<Tf_patterns>(App(), settings_, swarm_, random_, origin_,
+                                            [screen] { return ScreenPlace{QRect(QPoint(0, 0), screen), screen}; });
     window_->SetSetupPath([this] {
       ++paints_;
       return true;
@@ -47,18 +47,15 @@ class SaverWindowTest : public ::testing::Test {
     QApplication::sendEvent(window_.get(), &event);
   }
 
-  testing::TempDir dir_;
   Settings settings_;
+  Point16 origin_;
   RandomGenerator random_ = RandomGenerator::Reproducible(5);
   Swarm swarm_{settings_, random_};
   std::unique_ptr<Tf_patterns> window_;
   int paints_ = 0;
 };
 
-TEST_F(SaverWindowTest, CreationLoadsSettingsAndCoversTheScreen) {
-  testing::WriteText(dir_ / "WUBL.INI", "[Options]\nNumBugs=3\n");
-  Make(kScreen);
-  EXPECT_EQ(settings_.NumBugs, 3);
+TEST_F(SaverWindowTest, CreationCoversTheScreen) {
   EXPECT_EQ(window_->geometry(), QRect(QPoint(0, 0), kScreen));
   EXPECT_TRUE(window_->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -166,7 +163,6 @@ TEST_F(SaverWindowTest, TicksBeforeTheFirstPaintDrawOnWhite) {
   for (const std::int16_t trails : {0, 1, 2, -1}) {
     settings_.BugTrails = trails;
     Make(kScreen);
-    settings_.BugTrails = trails;  // creation loaded the defaults
     window_->Timer1Timer();
     const Colour expected = trails == 0 ? kBlack : kWhite;
     EXPECT_EQ(window_->Buffer->GetCanvas().Pixels(200, 200), expected) << trails;
@@ -208,6 +204,7 @@ TEST_F(SaverWindowTest, ThePlatformsCloseRequestClosesAsTheInputDoes) {
 
 TEST_F(SaverWindowTest, NoPixelsForBufferIsOutOfSystemResources) {
   testing::ErrorBoxWatcher boxes;
+  origin_ = {};
   Make(QSize(2000000000, 2000000000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0], (testing::ErrorBox{"TORV", "Out of system resources.", QMessageBox::Critical, 1}));

@@ -1,0 +1,99 @@
+// The saver's options: settings for one run, the host window, help and version, and the errors
+// that name the option.
+#include "system/saver_options.h"
+
+#include <gtest/gtest.h>
+
+namespace mxq {
+namespace {
+
+struct OptionsCase {
+  const char* name;
+  const char* commandLine;
+  Settings expected;  // the defaults with the options applied
+  SaverOptions::Request request = SaverOptions::Request::kRun;
+  bool hosted = false;
+};
+
+class SaverOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(SaverOptionsTest, OverrideSettingsForTheRun) {
+  const SaverOptions options = ParseSaverOptions(CommandLine(GetParam().commandLine));
+  Settings settings;
+  options.ApplyTo(settings);
+  EXPECT_EQ(settings, GetParam().expected);
+  EXPECT_EQ(options.request, GetParam().request);
+  EXPECT_EQ(options.Hosted(), GetParam().hosted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, SaverOptionsTest,
+    ::testing::Values(
+        OptionsCase{"nothing", "", Settings{}},
+        OptionsCase{"other_words_alone", "/s /C hello /c x", Settings{}},
+        OptionsCase{"every_number", "--num-bugs 20 --bug-thick 3 --bug-length 12 --bug-speed 4 --bug-bounce -7",
+                    Settings{20, 3, 12, 4, 0, -7}},
+        OptionsCase{"one_dash", "-num-bugs $10 -trails", Settings{16, 9, 9, 8, 1, 5}},
+        OptionsCase{"integer_text", "--num-bugs $1F --bug-thick +5 --bug-bounce 99999", Settings{31, 5, 9, 8, 0, -31073}},
+        OptionsCase{"later_wins", "--trails --no-trails --num-bugs 3 --num-bugs 4", Settings{4, 9, 9, 8, 0, 5}},
+        OptionsCase{"among_other_words", "/s --num-bugs 3 junk", Settings{3, 9, 9, 8, 0, 5}},
+        OptionsCase{"help", "--num-bugs 3 --help", Settings{3, 9, 9, 8, 0, 5}, SaverOptions::Request::kHelp},
+        OptionsCase{"version", "-version", Settings{}, SaverOptions::Request::kVersion},
+        OptionsCase{"help_wins_over_version", "--version --help", Settings{}, SaverOptions::Request::kHelp},
+        OptionsCase{"root", "-root --bug-bounce 2", Settings{8, 9, 9, 8, 0, 2}, SaverOptions::Request::kRun, true},
+        OptionsCase{"window_id", "--window-id 0x1e00003", Settings{}, SaverOptions::Request::kRun, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaverOptionsErrorTest, NameTheOption) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--num-bugs abc", "--num-bugs: 'abc' is not a valid integer value"},
+      {"-bug-thick 0x", "--bug-thick: '0x' is not a valid integer value"},
+      {"--bug-speed 12abc", "--bug-speed: '12abc' is not a valid integer value"},
+      {"--num-bugs 0x10", "--num-bugs: '0x10' is not a valid integer value"},
+      {"--bug-length", "--bug-length needs a value"},
+      {"--trails --window-id", "--window-id needs a value"},
+  };
+  for (const auto& [commandLine, message] : cases) {
+    try {
+      ParseSaverOptions(CommandLine(commandLine));
+      ADD_FAILURE() << commandLine << " was taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), std::string(message));
+    }
+  }
+}
+
+TEST(WindowIdTest, AsDaemonsWriteThem) {
+  EXPECT_EQ(ParseWindowId("0x1e00003"), 0x1e00003u);
+  EXPECT_EQ(ParseWindowId("0X1E00003"), 0x1e00003u);
+  EXPECT_EQ(ParseWindowId("31457283"), 31457283u);
+  EXPECT_EQ(ParseWindowId("0xFFFFFFFF"), 0xFFFFFFFFu);
+  for (const char* bad : {"", "0", "0x", "0x0", "-5", "12a", "0x1G", "4294967296", "0x100000000", " 5"}) {
+    EXPECT_EQ(ParseWindowId(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(WindowIdTest, TheExplicitIdThenTheDaemonsThenTheRoot) {
+  const auto host = [](const char* commandLine, const char* variable) {
+    return HostWindowId(ParseSaverOptions(CommandLine(commandLine)), variable);
+  };
+  EXPECT_EQ(host("--root", "0x400001"), 0x400001u);
+  EXPECT_EQ(host("--root", "4194305"), 4194305u);
+  EXPECT_EQ(host("--root", nullptr), std::nullopt) << "the root window";
+  EXPECT_EQ(host("--root", ""), std::nullopt) << "the root window";
+  EXPECT_EQ(host("--window-id 77 --root", "0x400001"), 77u);
+  EXPECT_THROW(host("--root", "garbage"), UsageError);
+  EXPECT_THROW(host("--window-id nope", nullptr), UsageError);
+}
+
+TEST(UsageTest, ListsEveryOptionOfTheTable) {
+  const std::string usage = UsageText();
+  for (const char* option : {"/c", "--root", "--window-id ID", "--num-bugs N", "--bug-thick N", "--bug-length N",
+                             "--bug-speed N", "--bug-bounce N", "--trails, --no-trails", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(usage.find("(default 8; setup range 1 to 200)"), std::string::npos) << usage;
+}
+
+}  // namespace
+}  // namespace mxq
