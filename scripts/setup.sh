@@ -13,7 +13,8 @@ MXQ_PACKAGES=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb openbox xdotool x11-utils python3
+  xvfb openbox xdotool x11-utils x11-xserver-utils procps util-linux python3
+  xscreensaver xsecurelock
 )
 
 mxq_install_packages() {

@@ -2,7 +2,11 @@
 //   xprobe cursor                   "hidden" when the pointer's image is wholly transparent, else "visible"
 //   xprobe geometry NAME            "x y width height" of the viewable window titled NAME, on the root
 //   xprobe colours X Y W H          "nonblack=N white=N" over that area of the screen
-//   xprobe frames NAME SECONDS      how many frames reached the window titled NAME (DAMAGE)
+//   xprobe frames NAME SECONDS      how many frames reached the window titled NAME (DAMAGE); a
+//                                   NAME of the form 0x... is the window's id
+//   xprobe host WIDTH HEIGHT        maps a window "host" at 0,0 as a screen-saver daemon would,
+//                                   prints its id, then takes lines from standard input:
+//                                   "resize W H", "destroy"; ends at the end of its input
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
 // Exit code 2 when the window is not there.
@@ -81,7 +85,8 @@ int Colours(Display* display, int x, int y, int width, int height) {
 
 // One frame is a burst of damage: the copies of one tick arrive together, ticks 10 ms apart.
 int Frames(Display* display, const char* name, double seconds) {
-  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  const Window window = std::strncmp(name, "0x", 2) == 0 ? std::strtoul(name, nullptr, 16)
+                                                         : FindWindow(display, DefaultRootWindow(display), name);
   if (window == None) return 2;
   int eventBase = 0, errorBase = 0;
   if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
@@ -153,6 +158,29 @@ int Rival(Display* display, double seconds) {
   return 0;
 }
 
+int Host(Display* display, int width, int height) {
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+  XStoreName(display, window, "host");
+  XMapRaised(display, window);
+  XSync(display, False);
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin)) {
+    int w = 0, h = 0;
+    if (std::sscanf(line, "resize %d %d", &w, &h) == 2) {
+      XResizeWindow(display, window, w, h);
+    } else if (std::strncmp(line, "destroy", 7) == 0 && window != None) {
+      XDestroyWindow(display, window);
+      window = None;
+    }
+    XSync(display, False);
+    std::printf("done\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +199,7 @@ int main(int argc, char** argv) {
   }
   if (command == "rival" && argc == 3) result = Rival(display, std::atof(argv[2]));
   if (command == "frames" && argc == 4) result = Frames(display, argv[2], std::atof(argv[3]));
+  if (command == "host" && argc == 4) result = Host(display, std::atoi(argv[2]), std::atoi(argv[3]));
   XCloseDisplay(display);
   return result;
 }
