@@ -42,8 +42,9 @@ SaverSession::SaverSession(Application& application, const CommandLine& commandL
     if (screen != QGuiApplication::primaryScreen()) Cover(screen);
   }
   connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+    const std::size_t before = monitors_.size();
     Cover(screen);
-    monitors_.back()->window->show();
+    if (monitors_.size() > before) monitors_.back()->window->show();
   });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) { Uncover(screen); });
   connect(&application_, &Application::QuitRequested, this, [this] { CloseAll(); });
@@ -61,6 +62,12 @@ void SaverSession::Show() {
 }
 
 void SaverSession::Cover(QScreen* screen) {
+  // Mirrored monitors show the same area: one window covers them all, and two would fight over
+  // which stays on top.
+  const bool covered = screen != nullptr && std::any_of(monitors_.begin(), monitors_.end(), [screen](const auto& monitor) {
+                         return monitor->screen && monitor->screen->geometry() == screen->geometry();
+                       });
+  if (covered) return;
   auto monitor = std::make_unique<Monitor>(settings_, monitors_.size());
   monitor->screen = screen;
   monitor->window = std::make_unique<Tf_patterns>(application_, settings_, monitor->swarm, monitor->random,
