@@ -13,6 +13,7 @@ MXQ_PACKAGES=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
+  desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils procps util-linux python3
   xscreensaver xsecurelock
 )

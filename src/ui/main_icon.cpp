@@ -75,4 +75,10 @@ QImage MainIcon() {
   return icon;
 }
 
+QImage ScaledMainIcon(int size) {
+  const QImage icon = MainIcon();
+  if (size <= 0 || size % kMainIconSize != 0) return icon;
+  return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 }  // namespace mxq

@@ -51,5 +51,19 @@ TEST(MainIconTest, ShowsThePictureInBrightYellowOnATransparentGround) {
   }
 }
 
+TEST(MainIconTest, ScalesByWholePixelsWithoutSmoothing) {
+  const QImage icon = MainIcon();
+  for (const int size : {64, 128}) {
+    const QImage scaled = ScaledMainIcon(size);
+    ASSERT_EQ(scaled.size(), QSize(size, size));
+    const int block = size / kMainIconSize;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        ASSERT_EQ(scaled.pixel(x, y), icon.pixel(x / block, y / block)) << size << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxq

@@ -1,0 +1,78 @@
+# What `cmake --install` puts where, and the Debian package that CPack makes of it. The manual
+# page, xscreensaver's description and the icons are made at build time by the program's own
+# tools, from the settings table and the icon's pixels.
+include(GNUInstallDirs)
+
+# The Debian package's layout: a compressed manual page and the package's changelog.
+option(MXQ_DEBIAN_PACKAGE "Install as the Debian package wants it" OFF)
+
+set(MXQ_GENERATED ${CMAKE_BINARY_DIR}/generated)
+set(MXQ_DATE 2026-12-22)
+set(MXQ_ICON_SIZES 32 64 128)
+
+set(generated ${MXQ_GENERATED}/mxq.6 ${MXQ_GENERATED}/mxq.xml)
+add_custom_command(OUTPUT ${MXQ_GENERATED}/mxq.6
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MXQ_GENERATED}
+  COMMAND mxq-docs man ${PROJECT_VERSION} ${MXQ_DATE} > ${MXQ_GENERATED}/mxq.6
+  DEPENDS mxq-docs VERBATIM)
+add_custom_command(OUTPUT ${MXQ_GENERATED}/mxq.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MXQ_GENERATED}
+  COMMAND mxq-docs xscreensaver > ${MXQ_GENERATED}/mxq.xml
+  DEPENDS mxq-docs VERBATIM)
+foreach(size ${MXQ_ICON_SIZES})
+  add_custom_command(OUTPUT ${MXQ_GENERATED}/icon-${size}.png
+    COMMAND mxq-render icon ${size} ${MXQ_GENERATED}/icon-${size}.png
+    DEPENDS mxq-render VERBATIM)
+  list(APPEND generated ${MXQ_GENERATED}/icon-${size}.png)
+endforeach()
+if(MXQ_DEBIAN_PACKAGE)
+  add_custom_command(OUTPUT ${MXQ_GENERATED}/mxq.6.gz ${MXQ_GENERATED}/changelog.gz
+    COMMAND gzip -9n -c ${MXQ_GENERATED}/mxq.6 > ${MXQ_GENERATED}/mxq.6.gz
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/data/changelog > ${MXQ_GENERATED}/changelog.gz
+    DEPENDS ${MXQ_GENERATED}/mxq.6 ${PROJECT_SOURCE_DIR}/data/changelog VERBATIM)
+  list(APPEND generated ${MXQ_GENERATED}/mxq.6.gz ${MXQ_GENERATED}/changelog.gz)
+endif()
+add_custom_target(mxq-installed-files ALL DEPENDS ${generated})
+
+install(TARGETS mxq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(MXQ_DEBIAN_PACKAGE)
+  install(FILES ${MXQ_GENERATED}/mxq.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${MXQ_GENERATED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)
+else()
+  install(FILES ${MXQ_GENERATED}/mxq.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
+install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES data/org.mxq.mxq.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/mxq-screensaver.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers
+  RENAME mxq.desktop)
+install(FILES data/org.mxq.mxq.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${MXQ_GENERATED}/mxq.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+foreach(size ${MXQ_ICON_SIZES})
+  install(FILES ${MXQ_GENERATED}/icon-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME mxq.png)
+endforeach()
+
+# cpack -G DEB
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME mxq)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The MXQ developers <mxq@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "swarm of coloured bugs crawling over a black screen")
+set(CPACK_PACKAGE_DESCRIPTION "MXQ is a screen saver: a swarm of coloured bugs crawls over a
+black screen, each bug leaning toward a target that wanders on its own
+and bouncing off whatever is already drawn. It covers every monitor,
+runs on its own or inside xscreensaver, xsecurelock and
+mate-screensaver, and has a setup dialog.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What dpkg-shlibdeps cannot see: Qt's X11 platform plugin is loaded at run time, and the dialog
+# needs a font to show its text.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "xscreensaver, xsecurelock")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
