@@ -56,7 +56,7 @@ Tf_patterns::Tf_patterns(Application& application, Settings& settings, Swarm& sw
 }
 
 Tf_patterns::~Tf_patterns() {
-  Buffer.reset();  // it may draw in x11Copy_'s memory
+  Buffer.reset();  // it may draw in sharedImage_'s memory
 }
 
 void Tf_patterns::FormCreate() {
@@ -80,9 +80,9 @@ void Tf_patterns::FormCreate() {
   stayOnTop_ = X11StayOnTop::Create(*this, [this](bool seen) { Seen(seen); });
 
   Buffer = std::make_unique<Bitmap>();
-  x11Copy_ = X11Copy::Create(*this, place.pixels.width(), place.pixels.height());
-  if (x11Copy_) {
-    Buffer->SetSize(place.pixels.width(), place.pixels.height(), x11Copy_->Pixels());
+  sharedImage_ = X11SharedImage::Create(*this, place.pixels.width(), place.pixels.height());
+  if (sharedImage_) {
+    Buffer->SetSize(place.pixels.width(), place.pixels.height(), sharedImage_->Pixels());
     // Qt paints nothing of this window (paintEngine() is none) and so keeps no backing store.
     setAttribute(Qt::WA_PaintOnScreen);
   } else {
@@ -99,25 +99,25 @@ void Tf_patterns::FormCreate() {
 void Tf_patterns::FormPaint() {
   if (setupPath_ && !setupPath_()) return;
   if (!Buffer) return;  // closed while the setup path waited
-  if (x11Copy_) x11Copy_->WaitUntilShown();
+  if (sharedImage_) sharedImage_->WaitUntilShown();
   WipeBuffer(*Buffer);
   if (!Timer1.isActive() && !hiddenFromView_) Timer1.start();
   const QSize screen = place_().pixels;
   swarm_.ResetScene(screen.width(), screen.height());
-  Buffer->MarkAllChanged();  // the next copy refreshes the whole window
+  Buffer->MarkAllChanged();  // the next tick refreshes the whole window
 }
 
 void Tf_patterns::Timer1Timer() {
   if (!Buffer) return;
-  if (x11Copy_) x11Copy_->WaitUntilShown();
+  if (sharedImage_) sharedImage_->WaitUntilShown();
   const QSize screen = place_().pixels;
   StepFrame(*Buffer, settings_, swarm_, screen.width(), screen.height());
   CopyChanged();
 }
 
 void Tf_patterns::CopyChanged() {
-  if (x11Copy_) {
-    x11Copy_->Show(Buffer->Changed());
+  if (sharedImage_) {
+    sharedImage_->Show(Buffer->Changed());
   } else {
     const qreal ratio = shown_.devicePixelRatio();
     for (const Rect& r : Buffer->Changed()) {
@@ -153,7 +153,7 @@ void Tf_patterns::FormKeyPress() { CloseWindow(); }
 void Tf_patterns::FormClose() {
   shown_ = QImage();
   Buffer.reset();
-  x11Copy_.reset();
+  sharedImage_.reset();
   application_.ShowPointer();
 }
 
@@ -173,12 +173,12 @@ bool Tf_patterns::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QPaintEngine* Tf_patterns::paintEngine() const { return x11Copy_ ? nullptr : QWidget::paintEngine(); }
+QPaintEngine* Tf_patterns::paintEngine() const { return sharedImage_ ? nullptr : QWidget::paintEngine(); }
 
 void Tf_patterns::paintEvent(QPaintEvent* event) {
-  if (x11Copy_) {  // what the window shows comes straight from Buffer
+  if (sharedImage_) {  // what the window shows comes straight from Buffer
     if (Buffer) {
-      x11Copy_->WaitUntilShown();
+      sharedImage_->WaitUntilShown();
       Buffer->MarkAllChanged();
       CopyChanged();
     }

@@ -14,7 +14,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/swarm.h"
-#include "ui/x11_copy.h"
+#include "ui/x11_shared_image.h"
 #include "ui/x11_stay_on_top.h"
 
 namespace mxq {
@@ -75,7 +75,7 @@ class Tf_patterns : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  // Hands the window what changed in Buffer since the last copy.
+  // Shows on the window what changed in Buffer since it last did.
   void CopyChanged();
   // Whether the window can be seen: a window that no one can see does not tick.
   void Seen(bool seen);
@@ -88,7 +88,7 @@ class Tf_patterns : public QWidget {
   PaintPath setupPath_;
   // Buffer's pixels shown straight on the X11 window, where X11 allows it: Buffer draws in its
   // shared memory, and Qt keeps no backing store for the window.
-  std::unique_ptr<X11Copy> x11Copy_;
+  std::unique_ptr<X11SharedImage> sharedImage_;
   QImage shown_;  // elsewhere, Buffer's pixels as the window paints them; no copy
   std::unique_ptr<X11StayOnTop> stayOnTop_;  // where no window manager keeps it on top
   bool leftPressed_ = false;

@@ -79,7 +79,7 @@ X11HostedSaver::~X11HostedSaver() {
 void X11HostedSaver::Resize(int width, int height) {
   Buffer.SetSize(0, 0);
   copy_.reset();
-  copy_ = X11Copy::Create(xcb_, window_, width, height);
+  copy_ = X11SharedImage::Create(xcb_, window_, width, height);
   if (!copy_) return;
   Buffer.SetSize(width, height, copy_->Pixels());
   WipeBuffer(Buffer);

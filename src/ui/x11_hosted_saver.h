@@ -15,7 +15,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/swarm.h"
-#include "ui/x11_copy.h"
+#include "ui/x11_shared_image.h"
 
 namespace mxq {
 
@@ -43,7 +43,7 @@ class X11HostedSaver : public QAbstractNativeEventFilter {
   std::uint32_t window_ = 0;
   RandomGenerator random_;
   Swarm swarm_{settings_, random_};
-  std::unique_ptr<X11Copy> copy_;
+  std::unique_ptr<X11SharedImage> copy_;
   Bitmap Buffer;
   QTimer timer_;
 };

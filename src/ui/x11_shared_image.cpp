@@ -1,5 +1,5 @@
 // Showing the bitmap on an X11 window, through MIT-SHM.
-#include "ui/x11_copy.h"
+#include "ui/x11_shared_image.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -12,7 +12,7 @@
 
 namespace mxq {
 
-struct X11Copy::Connection {
+struct X11SharedImage::Connection {
   xcb_connection_t* xcb = nullptr;
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
@@ -27,13 +27,13 @@ struct X11Copy::Connection {
   xcb_get_input_focus_cookie_t done{};
 };
 
-std::unique_ptr<X11Copy> X11Copy::Create(const QWidget& window, int width, int height) {
+std::unique_ptr<X11SharedImage> X11SharedImage::Create(const QWidget& window, int width, int height) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
   return Create(x11->connection(), static_cast<std::uint32_t>(window.winId()), width, height);
 }
 
-std::unique_ptr<X11Copy> X11Copy::Create(void* xcbConnection, std::uint32_t window, int width, int height) {
+std::unique_ptr<X11SharedImage> X11SharedImage::Create(void* xcbConnection, std::uint32_t window, int width, int height) {
   if (width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) return nullptr;
   auto connection = std::make_unique<Connection>();
   connection->xcb = static_cast<xcb_connection_t*>(xcbConnection);
@@ -75,12 +75,12 @@ std::unique_ptr<X11Copy> X11Copy::Create(void* xcbConnection, std::uint32_t wind
   connection->gc = xcb_generate_id(connection->xcb);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(connection->xcb, connection->gc, connection->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  return std::unique_ptr<X11Copy>(new X11Copy(std::move(connection)));
+  return std::unique_ptr<X11SharedImage>(new X11SharedImage(std::move(connection)));
 }
 
-X11Copy::X11Copy(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+X11SharedImage::X11SharedImage(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-X11Copy::~X11Copy() {
+X11SharedImage::~X11SharedImage() {
   Connection& c = *connection_;
   WaitUntilShown();
   xcb_free_gc(c.xcb, c.gc);
@@ -89,19 +89,19 @@ X11Copy::~X11Copy() {
   ::shmdt(c.pixels);
 }
 
-std::span<std::uint32_t> X11Copy::Pixels() {
+std::span<std::uint32_t> X11SharedImage::Pixels() {
   const Connection& c = *connection_;
   return {c.pixels, static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height)};
 }
 
-void X11Copy::WaitUntilShown() {
+void X11SharedImage::WaitUntilShown() {
   Connection& c = *connection_;
   if (!c.waiting) return;
   std::free(xcb_get_input_focus_reply(c.xcb, c.done, nullptr));
   c.waiting = false;
 }
 
-void X11Copy::Show(std::span<const Rect> areas) {
+void X11SharedImage::Show(std::span<const Rect> areas) {
   Connection& c = *connection_;
   if (areas.empty()) return;
   WaitUntilShown();

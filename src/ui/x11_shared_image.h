@@ -13,15 +13,15 @@
 
 namespace mxq {
 
-class X11Copy {
+class X11SharedImage {
  public:
   // A segment of width x height pixels, shown at the top-left corner of the window, which must
   // have a 24-bit (or 32-bit) TrueColor visual with the usual masks.
-  static std::unique_ptr<X11Copy> Create(const QWidget& window, int width, int height);
-  static std::unique_ptr<X11Copy> Create(void* xcbConnection, std::uint32_t window, int width, int height);
-  ~X11Copy();
-  X11Copy(const X11Copy&) = delete;
-  X11Copy& operator=(const X11Copy&) = delete;
+  static std::unique_ptr<X11SharedImage> Create(const QWidget& window, int width, int height);
+  static std::unique_ptr<X11SharedImage> Create(void* xcbConnection, std::uint32_t window, int width, int height);
+  ~X11SharedImage();
+  X11SharedImage(const X11SharedImage&) = delete;
+  X11SharedImage& operator=(const X11SharedImage&) = delete;
 
   // The segment, width * height words row by row, for the bitmap to draw in.
   std::span<std::uint32_t> Pixels();
@@ -36,7 +36,7 @@ class X11Copy {
 
  private:
   struct Connection;
-  explicit X11Copy(std::unique_ptr<Connection> connection);
+  explicit X11SharedImage(std::unique_ptr<Connection> connection);
 
   std::unique_ptr<Connection> connection_;
 };
