@@ -16,6 +16,7 @@ MXQ_PACKAGES=(
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils procps util-linux python3
   xscreensaver xsecurelock
+  libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway grim wtype
 )
 
 mxq_install_packages() {
@@ -47,7 +48,9 @@ mxq_build_sanitized() {
 # How the sanitizers report: any report fails the program that made it; leaks of the libraries
 # below us are suppressed one by one, each with its reason, in tests/sanitizers/lsan.supp.
 mxq_sanitizer_environment() {
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+  # Full stacks on every allocation: a leak is told from its callers, also through libraries
+  # built without frame pointers (libwayland-client).
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$MXQ_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 }

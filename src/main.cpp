@@ -1,6 +1,7 @@
 // The program's entry: the options that need no desktop, one instance per user, the platform,
 // the saver session, one message loop, and the exit code (0 for every orderly end, 1 after an
 // error that escaped start-up or a bad command line, 255 when the desktop cannot be reached).
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <QByteArray>
@@ -26,16 +27,30 @@ namespace {
 
 constexpr int kCannotSetUp = 255;
 
-// The saver runs on X11 (also under XWayland) unless the user chose another Qt platform.
-// Window pixels are the screen's physical pixels: the dialog scales itself.
+// The saver speaks Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when
+// the user asks for xcb); the user's own choice of a Qt platform stands. Window pixels are the
+// screen's physical pixels: the dialog scales itself.
 void ChoosePlatform() {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland");
+  }
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
-// On X11, whether the display can be reached; says which it tried when it cannot.
+// Whether the display (X11) or the compositor (Wayland) can be reached; says which it tried
+// when it cannot.
 bool DisplayReachable() {
-  if (qgetenv("QT_QPA_PLATFORM") != "xcb") return true;
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform == "wayland") {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display != nullptr) {
+      wl_display_disconnect(display);
+      return true;
+    }
+    std::fprintf(stderr, "mxq: cannot reach the Wayland compositor '%s'\n", qgetenv("WAYLAND_DISPLAY").constData());
+    return false;
+  }
+  if (platform != "xcb") return true;
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   const bool reached = xcb_connection_has_error(connection) == 0;
   xcb_disconnect(connection);
@@ -53,9 +68,11 @@ bool DisplayReachable() {
 }
 
 // Nothing is logged, with two exceptions that end the program with one line of its own: a fatal
-// error of the platform layer (255, never Qt's abort), and the loss of the X server, which Qt
-// reports as a warning before it exits with 1 (and Xlib would add lines of its own).
+// error of the platform layer (255, never Qt's abort), and the loss of the X server or the
+// Wayland compositor (1), which Qt reports as a warning or a fatal error (and Xlib would add
+// lines of its own).
 void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (message.startsWith("The Wayland connection")) EndWithLine("lost the connection to the Wayland compositor", 1);
   if (type == QtFatalMsg) EndWithLine(message.section('\n', 0, 0), kCannotSetUp);
   if (message.startsWith("The X11 connection broke")) {
     EndWithLine(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")), 1);

@@ -2,6 +2,7 @@
 #include "ui/saver_session.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,16 @@ SaverSession::SaverSession(Application& application, const CommandLine& commandL
   if (!setupMode_ && options.Hosted()) {
     hosted_ = std::make_unique<X11HostedSaver>(application_, settings_,
                                                HostWindowId(options, std::getenv("XSCREENSAVER_WINDOW")));
+    return;
+  }
+  if (QGuiApplication::platformName() == "wayland") {
+    wayland_ = std::make_unique<WaylandSaver>(application_, settings_,
+                                              setupMode_ ? WaylandSaver::Mode::kBehindDialog : WaylandSaver::Mode::kSaver);
+    if (setupMode_) {
+      form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
+      setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
+      QTimer::singleShot(0, this, [this] { setupPath_->Run(); });
+    }
     return;
   }
 

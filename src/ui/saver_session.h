@@ -2,9 +2,10 @@
 //
 // Start: the settings are loaded once and the command line's overrides applied (they never
 // reach the file). Hosted in a daemon's window, the saver then draws there and nothing else
-// happens until SIGTERM or the window's end. Otherwise each monitor gets a saver window with a
-// Buffer and a swarm of its own; the first, on the primary monitor, is f_patterns, and the setup
-// dialog Form1 is made hidden above it.
+// happens until SIGTERM or the window's end. On Wayland, the Wayland saver covers every output
+// (behind the setup dialog in setup mode, which opens at once). Otherwise each monitor gets a
+// saver window with a Buffer and a swarm of its own; the first, on the primary monitor, is
+// f_patterns, and the setup dialog Form1 is made hidden above it.
 // First paint of a window: in setup mode, f_patterns's first paint opens Form1 modally and,
 // once it has closed, asks the program to end; every window then wipes its Buffer, resets its
 // swarm and ticks.
@@ -29,6 +30,7 @@
 #include "system/saver_options.h"
 #include "ui/saver_window.h"
 #include "ui/setup_dialog.h"
+#include "ui/wayland_saver.h"
 #include "ui/x11_hosted_saver.h"
 
 namespace mxq {
@@ -70,6 +72,7 @@ class SaverSession : public QObject {
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<SetupPath> setupPath_;
   std::unique_ptr<X11HostedSaver> hosted_;
+  std::unique_ptr<WaylandSaver> wayland_;
 };
 
 }  // namespace mxq

@@ -1,0 +1,180 @@
+"""The real program on Wayland: headless sway with two outputs, the second at scale 2, run as an
+unprivileged user (sway refuses root). grim shows what each output shows, wtype types, and
+wlprobe's virtual pointer moves and clicks."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from desktop import MXQ, wait_until
+
+WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
+NOBODY = 65534
+RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
+OUTPUTS = {"HEADLESS-1": (640, 480), "HEADLESS-2": (800, 600)}  # physical pixels; the second at scale 2
+
+
+class Sway:
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="mxq-sway-")
+        self.runtime = os.path.join(self.home, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        os.makedirs(os.path.join(self.home, "config"))
+        with open(os.path.join(self.home, "sway.conf"), "w") as config:
+            config.write("output HEADLESS-1 resolution 640x480 position 0 0 bg #FF0000 solid_color\n"
+                         "output HEADLESS-2 resolution 800x600 position 640 0 scale 2 bg #FF0000 solid_color\n")
+        # The build folder may be closed to other users: copies of the programs in the home.
+        self.mxq = os.path.join(self.home, "mxq")
+        self.wlprobe = os.path.join(self.home, "wlprobe")
+        shutil.copy(MXQ, self.mxq)
+        shutil.copy(WLPROBE, self.wlprobe)
+        self.env = {"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config")}
+        for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if variable in os.environ:
+                self.env[variable] = os.environ[variable]
+        suppressions = re.search(r"suppressions=([^:]+)", self.env.get("LSAN_OPTIONS", ""))
+        if suppressions:
+            shutil.copy(suppressions.group(1), os.path.join(self.home, "lsan.supp"))
+            self.env["LSAN_OPTIONS"] = self.env["LSAN_OPTIONS"].replace(suppressions.group(1),
+                                                                        os.path.join(self.home, "lsan.supp"))
+        subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", self.home], check=True)
+        subprocess.run(["chmod", "-R", "a+rX", self.home], check=True)
+        os.chmod(self.runtime, 0o700)
+        sway_env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="2",
+                        WLR_LIBINPUT_NO_DEVICES="1")
+        self.log = open(os.path.join(self.home, "sway.log"), "w")
+        self.process = subprocess.Popen(self.as_nobody("sway", "-c", os.path.join(self.home, "sway.conf")),
+                                        env=sway_env, stdout=self.log, stderr=subprocess.STDOUT)
+        socket = wait_until(lambda: next((name for name in os.listdir(self.runtime)
+                                          if re.fullmatch(r"wayland-\d+", name)), None), 30)
+        ipc = wait_until(lambda: next((name for name in os.listdir(self.runtime) if name.startswith("sway-ipc")), None), 30)
+        if not socket or not ipc:
+            raise RuntimeError("sway did not start: " + open(self.log.name).read())
+        self.env.update(WAYLAND_DISPLAY=socket, SWAYSOCK=os.path.join(self.runtime, ipc))
+        if not wait_until(lambda: all(self.shot(name) for name in OUTPUTS), 30):
+            raise RuntimeError("the outputs do not show")
+
+    @staticmethod
+    def as_nobody(*command):
+        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", *command]
+
+    def run(self, *command):
+        return subprocess.run(self.as_nobody(*command), env=self.env, capture_output=True, timeout=60)
+
+    def shot(self, output):
+        """(width, height, {colour: count}) of what the output shows, or None."""
+        done = self.run("grim", "-t", "ppm", "-o", output, "-")
+        if done.returncode != 0:
+            return None
+        header, width, height, depth, pixels = done.stdout.split(maxsplit=4)
+        width, height = int(width), int(height)
+        counts = {}
+        data = pixels[: width * height * 3]
+        for colour in {RED, (0, 0, 0)}:
+            counts[colour] = 0
+        for i in range(0, len(data), 3):
+            colour = (data[i], data[i + 1], data[i + 2])
+            counts[colour] = counts.get(colour, 0) + 1
+        return width, height, counts
+
+    def start(self, *arguments):
+        return subprocess.Popen(self.as_nobody(self.mxq, *arguments), env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+        self.log.close()
+        subprocess.run(["rm", "-rf", self.home])
+
+
+def drawn(counts):
+    """Pixels neither black nor the uncovered red: the swarm, or a window."""
+    return sum(count for colour, count in counts.items() if colour not in (RED, (0, 0, 0)))
+
+
+@unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
+class WaylandSaverTest(unittest.TestCase):
+    def setUp(self):
+        self.sway = Sway()
+        self.saver = None
+        self.error = ""
+
+    def tearDown(self):
+        if self.saver is not None and self.saver.poll() is None:
+            self.saver.kill()
+            self.saver.wait()
+        self.sway.close()
+
+    def wait(self, timeout=30):
+        try:
+            _, self.error = self.saver.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.saver.returncode
+
+    def start(self, *arguments):
+        saver = self.sway.start(*arguments)
+        self.saver = saver
+
+        def covered():
+            for name, size in OUTPUTS.items():
+                shot = self.sway.shot(name)
+                if not shot or shot[:2] != size or shot[2].get(RED, 0) != 0 or drawn(shot[2]) == 0:
+                    return False
+            return True
+        self.assertTrue(wait_until(covered, 30), f"every output covered and drawn; exit {saver.poll()}")
+        return saver
+
+    def test_covers_every_output_at_its_physical_size_and_a_key_ends_it(self):
+        self.start()
+        self.assertEqual(self.sway.run("wtype", "-s", "300", "-k", "Tab").returncode, 0)
+        self.assertTrue(wait_until(lambda: drawn(self.sway.shot("HEADLESS-1")[2]) > 0) and self.saver.poll() is None,
+                        "Tab yields no character")
+        self.assertEqual(self.sway.run("wtype", "-s", "300", "x").returncode, 0)
+        self.assertEqual(self.wait(), 0, self.error)
+
+    def test_a_pointer_move_ends_it(self):
+        self.start()
+        # wlprobe gives the seat a pointer; swaymsg moves it. The saver sees the pointer's first
+        # position when it enters a surface, and ends on a move after that.
+        pointer = subprocess.Popen(self.sway.as_nobody(self.sway.wlprobe, "pointer"), env=self.sway.env,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(pointer.stdout.readline().strip(), "ready")
+
+            def moved_and_ended():
+                self.sway.run("swaymsg", "seat", "seat0", "cursor", "move", "1", "0")
+                return self.saver.poll() is not None
+            self.assertTrue(wait_until(moved_and_ended, 30, interval=0.2))
+            self.assertEqual(self.wait(), 0, self.error)
+        finally:
+            pointer.stdin.close()
+            pointer.wait(timeout=30)
+
+    def test_setup_shows_the_dialog_above_the_black_surfaces_and_saves(self):
+        self.start("/c")
+        self.assertTrue(wait_until(lambda: b"Screen Saver Setup" in self.sway.run("swaymsg", "-t", "get_tree").stdout))
+        self.assertEqual(self.sway.run("wtype", "-s", "300", "-k", "Tab", "-k", "Return").returncode, 0)
+        self.assertEqual(self.wait(), 0, self.error)
+        with open(os.path.join(self.sway.home, "config", "WUBL.INI")) as file:
+            self.assertIn("NumBugs=8", file.read())
+
+    def test_the_compositor_going_away_ends_it_with_1_and_one_line(self):
+        self.start()
+        self.sway.process.kill()
+        self.sway.process.wait()
+        self.assertEqual(self.wait(), 1)
+        lines = self.error.strip().splitlines()
+        self.assertEqual(len(lines), 1, self.error)
+        self.assertTrue(lines[0].startswith("mxq: "), lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[1:]])
