@@ -5,6 +5,7 @@ wlprobe's virtual pointer moves and clicks."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,16 +19,19 @@ RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
 OUTPUTS = {"HEADLESS-1": (640, 480), "HEADLESS-2": (800, 600)}  # physical pixels; the second at scale 2
 
 
-class Sway:
-    def __init__(self):
-        self.home = tempfile.mkdtemp(prefix="mxq-sway-")
+class Compositor:
+    """A compositor run as nobody, in a home of its own with copies of the programs (the build
+    folder may be closed to other users)."""
+
+    def __init__(self, command, socket_pattern, extra_env=None):
+        self.home = tempfile.mkdtemp(prefix="mxq-wayland-")
         self.runtime = os.path.join(self.home, "runtime")
         os.makedirs(self.runtime, mode=0o700)
         os.makedirs(os.path.join(self.home, "config"))
         with open(os.path.join(self.home, "sway.conf"), "w") as config:
             config.write("output HEADLESS-1 resolution 640x480 position 0 0 bg #FF0000 solid_color\n"
-                         "output HEADLESS-2 resolution 800x600 position 640 0 scale 2 bg #FF0000 solid_color\n")
-        # The build folder may be closed to other users: copies of the programs in the home.
+                         "output HEADLESS-2 resolution 800x600 position 640 0 scale 2 bg #FF0000 solid_color\n"
+                         "output * bg #FF0000 solid_color\n")
         self.mxq = os.path.join(self.home, "mxq")
         self.wlprobe = os.path.join(self.home, "wlprobe")
         shutil.copy(MXQ, self.mxq)
@@ -45,19 +49,16 @@ class Sway:
         subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", self.home], check=True)
         subprocess.run(["chmod", "-R", "a+rX", self.home], check=True)
         os.chmod(self.runtime, 0o700)
-        sway_env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="2",
-                        WLR_LIBINPUT_NO_DEVICES="1")
-        self.log = open(os.path.join(self.home, "sway.log"), "w")
-        self.process = subprocess.Popen(self.as_nobody("sway", "-c", os.path.join(self.home, "sway.conf")),
-                                        env=sway_env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.log = open(os.path.join(self.home, "compositor.log"), "w")
+        self.process = subprocess.Popen(self.as_nobody(*[part.replace("HOME", self.home) for part in command]),
+                                        env=dict(self.env, **(extra_env or {})), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
         socket = wait_until(lambda: next((name for name in os.listdir(self.runtime)
-                                          if re.fullmatch(r"wayland-\d+", name)), None), 30)
-        ipc = wait_until(lambda: next((name for name in os.listdir(self.runtime) if name.startswith("sway-ipc")), None), 30)
-        if not socket or not ipc:
-            raise RuntimeError("sway did not start: " + open(self.log.name).read())
-        self.env.update(WAYLAND_DISPLAY=socket, SWAYSOCK=os.path.join(self.runtime, ipc))
-        if not wait_until(lambda: all(self.shot(name) for name in OUTPUTS), 30):
-            raise RuntimeError("the outputs do not show")
+                                          if re.fullmatch(socket_pattern, name)), None), 30)
+        if not socket:
+            raise RuntimeError("the compositor did not start: " + open(self.log.name).read())
+        self.env["WAYLAND_DISPLAY"] = socket
+
 
     @staticmethod
     def as_nobody(*command):
@@ -82,6 +83,11 @@ class Sway:
             counts[colour] = counts.get(colour, 0) + 1
         return width, height, counts
 
+    def pixels(self, output):
+        """(width, height, bytes of RGB) of what the output shows."""
+        header, width, height, depth, pixels = self.run("grim", "-t", "ppm", "-o", output, "-").stdout.split(maxsplit=4)
+        return int(width), int(height), pixels
+
     def start(self, *arguments):
         return subprocess.Popen(self.as_nobody(self.mxq, *arguments), env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
@@ -92,6 +98,19 @@ class Sway:
             self.process.wait(timeout=30)
         self.log.close()
         subprocess.run(["rm", "-rf", self.home])
+
+
+class Sway(Compositor):
+    def __init__(self):
+        super().__init__(["sway", "-c", "HOME/sway.conf"], r"wayland-\d+",
+                         {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "2",
+                          "WLR_LIBINPUT_NO_DEVICES": "1"})
+        ipc = wait_until(lambda: next((name for name in os.listdir(self.runtime) if name.startswith("sway-ipc")), None), 30)
+        if not ipc:
+            raise RuntimeError("sway did not start: " + open(self.log.name).read())
+        self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc)
+        if not wait_until(lambda: all(self.shot(name) for name in OUTPUTS), 30):
+            raise RuntimeError("the outputs do not show")
 
 
 def drawn(counts):
@@ -133,7 +152,16 @@ class WaylandSaverTest(unittest.TestCase):
         return saver
 
     def test_covers_every_output_at_its_physical_size_and_a_key_ends_it(self):
+        with open(os.path.join(self.sway.home, "config", "WUBL.INI"), "w") as file:
+            file.write("[Options]\nBugThick=1\nNumBugs=50\n")  # one-pixel lines
         self.start()
+        # At scale 2 a buffer of half the size would show every pixel as a 2 x 2 block.
+        width, height, pixels = self.sway.pixels("HEADLESS-2")
+        at = lambda x, y: pixels[3 * (y * width + x): 3 * (y * width + x) + 3]
+        blocks = [(x, y) for y in range(0, height - 1, 2) for x in range(0, width - 1, 2) if at(x, y) != b"\0\0\0"]
+        self.assertTrue(blocks)
+        self.assertTrue(any(len({at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)}) > 1 for x, y in blocks),
+                        "single physical pixels on the scaled output")
         self.assertEqual(self.sway.run("wtype", "-s", "300", "-k", "Tab").returncode, 0)
         self.assertTrue(wait_until(lambda: drawn(self.sway.shot("HEADLESS-1")[2]) > 0) and self.saver.poll() is None,
                         "Tab yields no character")
@@ -158,6 +186,13 @@ class WaylandSaverTest(unittest.TestCase):
             pointer.stdin.close()
             pointer.wait(timeout=30)
 
+    def test_an_output_that_comes_is_covered_too(self):
+        self.start()
+        self.assertEqual(self.sway.run("swaymsg", "create_output").returncode, 0)
+        self.assertTrue(wait_until(lambda: (shot := self.sway.shot("HEADLESS-3")) is not None
+                                   and shot[2].get(RED, 0) == 0 and drawn(shot[2]) > 0, 30), "HEADLESS-3 covered")
+        self.assertIsNone(self.saver.poll())
+
     def test_setup_shows_the_dialog_above_the_black_surfaces_and_saves(self):
         self.start("/c")
         self.assertTrue(wait_until(lambda: b"Screen Saver Setup" in self.sway.run("swaymsg", "-t", "get_tree").stdout))
@@ -174,6 +209,43 @@ class WaylandSaverTest(unittest.TestCase):
         lines = self.error.strip().splitlines()
         self.assertEqual(len(lines), 1, self.error)
         self.assertTrue(lines[0].startswith("mxq: "), lines[0])
+
+
+@unittest.skipIf(os.geteuid() != 0, "runs weston as another user, which needs root")
+class NoLayerShellTest(unittest.TestCase):
+    """Weston offers no layer shell: the saver says so in one line and falls back to a full-screen
+    toplevel on each output."""
+
+    def setUp(self):
+        self.weston = Compositor(["weston", "--backend=headless-backend.so", "--socket=wayland-mxq", "--idle-time=0"],
+                                 r"wayland-mxq")
+
+    def tearDown(self):
+        if self.weston.process.poll() is None:
+            self.weston.process.terminate()
+            self.weston.process.wait(timeout=30)
+        self.weston.log.close()
+        subprocess.run(["rm", "-rf", self.weston.home])
+
+    def test_a_full_screen_toplevel_instead(self):
+        saver = subprocess.Popen(self.weston.as_nobody(self.weston.mxq), env=dict(self.weston.env, WAYLAND_DEBUG="1"),
+                                 stderr=subprocess.PIPE, text=True)
+        lines = []
+        try:
+            for line in saver.stderr:  # the protocol as it goes, until the first frame is shown
+                lines.append(line)
+                if "wl_surface" in line and "commit()" in line and any(".attach(" in seen for seen in lines):
+                    break
+        finally:
+            saver.send_signal(signal.SIGTERM)
+            rest = saver.stderr.read()
+            saver.wait(timeout=30)
+        told = [line for line in lines + rest.splitlines(True) if line.startswith("mxq: ")]
+        self.assertEqual(told, ["mxq: the compositor has no layer shell (zwlr_layer_shell_v1): "
+                                "full-screen windows instead\n"])
+        self.assertTrue(any("xdg_toplevel" in line and "set_fullscreen(" in line for line in lines))
+        self.assertTrue(any(".attach(" in line for line in lines), "a frame is shown")
+        self.assertEqual(saver.returncode, 0)
 
 
 if __name__ == "__main__":
