@@ -61,6 +61,7 @@ struct WaylandSaver::Output {
   void MakeSurface();
   void Configure(int logicalWidth, int logicalHeight);
   void Resize();
+  void Remake();
   void Step();
   void Present();
 
@@ -242,7 +243,19 @@ void WaylandSaver::Output::Configure(int logicalWidth, int logicalHeight) {
 }
 
 // Buffer and the buffers anew at the surface's size in physical pixels, black, the scene reset.
+// Runs inside libwayland's dispatch, which no exception may cross: a failure is reported from
+// the event loop, and the output shows nothing.
 void WaylandSaver::Output::Resize() {
+  try {
+    Remake();
+  } catch (const std::exception& error) {
+    for (Slot& slot : frames) slot.Release();
+    Buffer.SetSize(0, 0);
+    owner.ReportLater(error.what());
+  }
+}
+
+void WaylandSaver::Output::Remake() {
   if (width <= 0 || height <= 0) return;
   const int pixelsWide = width * scale;
   const int pixelsHigh = height * scale;
@@ -497,6 +510,11 @@ void WaylandSaver::End() {
   ended_ = true;
   timer_.stop();
   application_.RequestQuit();
+}
+
+void WaylandSaver::ReportLater(const std::string& message) {
+  QMetaObject::invokeMethod(
+      this, [this, text = QString::fromStdString(message)] { application_.ShowError(text); }, Qt::QueuedConnection);
 }
 
 void WaylandSaver::Flush() {

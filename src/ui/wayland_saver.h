@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/settings.h"
@@ -74,6 +75,8 @@ class WaylandSaver : public QObject {
   Mode GetMode() const { return mode_; }
   const Settings& GetSettings() const { return settings_; }
   void Flush();
+  // Shows the error box for a failure inside a Wayland event, once the event loop has it.
+  void ReportLater(const std::string& message);
 
  private:
   void Dispatch();
