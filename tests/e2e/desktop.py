@@ -2,6 +2,7 @@
 manager, real input through xdotool (XTEST), and what the screen shows through xprobe."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -10,6 +11,32 @@ import time
 
 MXQ = os.environ.get("MXQ", "build/mxq")
 XPROBE = os.environ.get("XPROBE", "build/tools/xprobe")
+NOBODY = 65534  # the unprivileged user that runs the daemons and compositors that refuse root
+
+
+def as_nobody(*command):
+    return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", *command]
+
+
+def home_for_nobody(prefix, programs):
+    """A fresh home that nobody owns, with copies of the programs (the build folder may be closed to
+    other users) and of the leak suppressions that the sanitized run names. Gives the home, the
+    copies' paths in the order given, and the sanitizers' variables pointing at the copies."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    copies = []
+    for program in programs:
+        copies.append(os.path.join(home, os.path.basename(program)))
+        shutil.copy(program, copies[-1])
+    sanitizers = {name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+                  if name in os.environ}
+    suppressions = re.search(r"suppressions=([^:]+)", sanitizers.get("LSAN_OPTIONS", ""))
+    if suppressions:
+        shutil.copy(suppressions.group(1), os.path.join(home, "lsan.supp"))
+        sanitizers["LSAN_OPTIONS"] = sanitizers["LSAN_OPTIONS"].replace(suppressions.group(1),
+                                                                        os.path.join(home, "lsan.supp"))
+    subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", home], check=True)
+    subprocess.run(["chmod", "-R", "a+rX", home], check=True)
+    return home, copies, sanitizers
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05):

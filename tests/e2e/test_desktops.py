@@ -4,20 +4,12 @@ unprivileged user, as they refuse root), two monitors, and Qt's scaling forced o
 
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from desktop import MXQ, XPROBE, Desktop, wait_until
-
-NOBODY = 65534
-
-
-def as_nobody(*command):
-    return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", *command]
+from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, home_for_nobody, wait_until
 
 
 def colours(desktop, x, y, width, height):
@@ -194,19 +186,10 @@ class DaemonTest(unittest.TestCase):
 
     def setUp(self):
         self.desktop = Desktop(2048, 768)
-        self.home = tempfile.mkdtemp(prefix="mxq-daemon-")
-        os.chown(self.home, NOBODY, NOBODY)
-        self.env = dict(self.desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        self.home, (self.mxq,), sanitizers = home_for_nobody("mxq-daemon-", [MXQ])
+        self.env = dict(self.desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        **sanitizers)
         self.env.pop("XDG_RUNTIME_DIR", None)
-        # The build folder may be closed to other users: the daemons get copies of their own.
-        self.mxq = os.path.join(self.home, "mxq")
-        shutil.copy(MXQ, self.mxq)
-        suppressions = re.search(r"suppressions=([^:]+)", self.env.get("LSAN_OPTIONS", ""))
-        if suppressions:
-            shutil.copy(suppressions.group(1), os.path.join(self.home, "lsan.supp"))
-            self.env["LSAN_OPTIONS"] = self.env["LSAN_OPTIONS"].replace(suppressions.group(1),
-                                                                        os.path.join(self.home, "lsan.supp"))
-        subprocess.run(["chmod", "-R", "a+rX", self.home], check=True)
         self.daemon = None
 
     def tearDown(self):

@@ -12,9 +12,8 @@ import tempfile
 import threading
 import unittest
 
-from desktop import Desktop, wait_until
+from desktop import Desktop, as_nobody, wait_until
 
-NOBODY = 65534
 KINDS = ["fifo", "link to /dev/zero", "sparse gigabyte"]
 
 
@@ -107,12 +106,12 @@ class SurroundingsTest(unittest.TestCase):
         fallback = f"/tmp/mxq-{os.getuid()}"
         fallback_existed = os.path.exists(fallback)
         holder = subprocess.Popen(
-            ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", sys.executable, "-c",
-             "import fcntl, sys, time\n"
-             "lock = open(sys.argv[1] + '/mxq.lock', 'w')\n"
-             "fcntl.flock(lock, fcntl.LOCK_EX)\n"
-             "print('held', flush=True)\n"
-             "time.sleep(600)\n", shared],
+            as_nobody(sys.executable, "-c",
+                      "import fcntl, sys, time\n"
+                      "lock = open(sys.argv[1] + '/mxq.lock', 'w')\n"
+                      "fcntl.flock(lock, fcntl.LOCK_EX)\n"
+                      "print('held', flush=True)\n"
+                      "time.sleep(600)\n", shared),
             stdout=subprocess.PIPE, text=True)
         try:
             self.assertEqual(holder.stdout.readline().strip(), "held")

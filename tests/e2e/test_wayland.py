@@ -4,17 +4,14 @@ wlprobe's virtual pointer moves and clicks."""
 
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from desktop import MXQ, wait_until
+from desktop import MXQ, NOBODY, as_nobody, home_for_nobody, wait_until
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
-NOBODY = 65534
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
 OUTPUTS = {"HEADLESS-1": (640, 480), "HEADLESS-2": (800, 600)}  # physical pixels; the second at scale 2
 
@@ -24,31 +21,17 @@ class Compositor:
     folder may be closed to other users)."""
 
     def __init__(self, command, socket_pattern, extra_env=None):
-        self.home = tempfile.mkdtemp(prefix="mxq-wayland-")
+        self.home, (self.mxq, self.wlprobe), sanitizers = home_for_nobody("mxq-wayland-", [MXQ, WLPROBE])
         self.runtime = os.path.join(self.home, "runtime")
-        os.makedirs(self.runtime, mode=0o700)
-        os.makedirs(os.path.join(self.home, "config"))
+        for folder in (self.runtime, os.path.join(self.home, "config")):
+            os.makedirs(folder, mode=0o700)
+            os.chown(folder, NOBODY, NOBODY)
         with open(os.path.join(self.home, "sway.conf"), "w") as config:
             config.write("output HEADLESS-1 resolution 640x480 position 0 0 bg #FF0000 solid_color\n"
                          "output HEADLESS-2 resolution 800x600 position 640 0 scale 2 bg #FF0000 solid_color\n"
                          "output * bg #FF0000 solid_color\n")
-        self.mxq = os.path.join(self.home, "mxq")
-        self.wlprobe = os.path.join(self.home, "wlprobe")
-        shutil.copy(MXQ, self.mxq)
-        shutil.copy(WLPROBE, self.wlprobe)
         self.env = {"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                    "XDG_CONFIG_HOME": os.path.join(self.home, "config")}
-        for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if variable in os.environ:
-                self.env[variable] = os.environ[variable]
-        suppressions = re.search(r"suppressions=([^:]+)", self.env.get("LSAN_OPTIONS", ""))
-        if suppressions:
-            shutil.copy(suppressions.group(1), os.path.join(self.home, "lsan.supp"))
-            self.env["LSAN_OPTIONS"] = self.env["LSAN_OPTIONS"].replace(suppressions.group(1),
-                                                                        os.path.join(self.home, "lsan.supp"))
-        subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", self.home], check=True)
-        subprocess.run(["chmod", "-R", "a+rX", self.home], check=True)
-        os.chmod(self.runtime, 0o700)
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config"), **sanitizers}
         self.log = open(os.path.join(self.home, "compositor.log"), "w")
         self.process = subprocess.Popen(self.as_nobody(*[part.replace("HOME", self.home) for part in command]),
                                         env=dict(self.env, **(extra_env or {})), stdout=self.log,
@@ -60,9 +43,7 @@ class Compositor:
         self.env["WAYLAND_DISPLAY"] = socket
 
 
-    @staticmethod
-    def as_nobody(*command):
-        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", *command]
+    as_nobody = staticmethod(as_nobody)
 
     def run(self, *command):
         return subprocess.run(self.as_nobody(*command), env=self.env, capture_output=True, timeout=60)
