@@ -28,11 +28,12 @@ namespace {
 constexpr int kCannotSetUp = 255;
 
 // The saver speaks Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when
-// the user asks for xcb); the user's own choice of a Qt platform stands. Window pixels are the
-// screen's physical pixels: the dialog scales itself.
-void ChoosePlatform() {
+// the user asks for xcb); the user's own choice of a Qt platform stands. A hosted saver draws in
+// an X11 window, whatever the session. Window pixels are the screen's physical pixels: the
+// dialog scales itself.
+void ChoosePlatform(bool hosted) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland");
+    qputenv("QT_QPA_PLATFORM", hosted || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland");
   }
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   const mxq::InstanceLock lock = hosted ? mxq::InstanceLock::None() : mxq::InstanceLock::ForThisUser();
   if (lock.state() == mxq::InstanceLock::State::kTaken) return 0;
 
-  ChoosePlatform();
+  ChoosePlatform(hosted);
   if (!DisplayReachable()) return kCannotSetUp;
   qInstallMessageHandler(EndOnFatal);
 

@@ -114,6 +114,15 @@ class HostedTest(unittest.TestCase):
                 saver.kill()
                 saver.wait()
 
+    def test_hosted_in_a_wayland_session_it_still_draws_in_the_x11_window(self):
+        env = dict(self.desktop.env, WAYLAND_DISPLAY="wayland-nowhere")
+        saver = subprocess.Popen([MXQ, "--window-id", self.host.id], env=env, stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertTrue(self.desktop.frames(10, title=self.host.id), saver.poll())
+        finally:
+            saver.kill()
+            saver.wait()
+
     def test_the_window_going_away_ends_it_quietly(self):
         saver = self.desktop.start("--window-id", self.host.id)
         try:
