@@ -22,6 +22,8 @@
 #include "core/saver_frame.h"
 #include "core/swarm.h"
 #include "ui/application.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -77,6 +79,9 @@ struct WaylandSaver::Output {
   zwlr_layer_surface_v1* layer = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;
+  std::uint32_t fractionalScale = 0;  // the compositor's preferred scale in 120ths; 0: none given
   int width = 0;  // the surface's size, logical pixels
   int height = 0;
   RandomGenerator random;
@@ -134,6 +139,13 @@ const wl_callback_listener kFrame = {[](void* data, wl_callback* callback, std::
   output.frameCallback = nullptr;
   output.waitingTicks = 0;
 }};
+
+const wp_fractional_scale_v1_listener kFractionalScale = {
+    [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+      WaylandSaver::Output& output = *OutputOf(data);
+      output.fractionalScale = scale;
+      output.Resize();
+    }};
 
 const zwlr_layer_surface_v1_listener kLayerSurface = {
     [](void* data, zwlr_layer_surface_v1* surface, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
@@ -202,6 +214,8 @@ struct PointerListener {
 WaylandSaver::Output::~Output() {
   if (frameCallback != nullptr) wl_callback_destroy(frameCallback);
   for (Slot& slot : frames) slot.Release();
+  if (fractional != nullptr) wp_fractional_scale_v1_destroy(fractional);
+  if (viewport != nullptr) wp_viewport_destroy(viewport);
   if (layer != nullptr) zwlr_layer_surface_v1_destroy(layer);
   if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
   if (xdgSurface != nullptr) xdg_surface_destroy(xdgSurface);
@@ -211,6 +225,11 @@ WaylandSaver::Output::~Output() {
 
 void WaylandSaver::Output::MakeSurface() {
   surface = wl_compositor_create_surface(owner.Compositor());
+  if (owner.Viewporter() != nullptr && owner.FractionalScales() != nullptr) {
+    viewport = wp_viewporter_get_viewport(owner.Viewporter(), surface);
+    fractional = wp_fractional_scale_manager_v1_get_fractional_scale(owner.FractionalScales(), surface);
+    wp_fractional_scale_v1_add_listener(fractional, &kFractionalScale, this);
+  }
   if (owner.Layers() != nullptr) {
     const bool above = owner.GetMode() == Mode::kSaver;
     layer = zwlr_layer_shell_v1_get_layer_surface(
@@ -257,8 +276,10 @@ void WaylandSaver::Output::Resize() {
 
 void WaylandSaver::Output::Remake() {
   if (width <= 0 || height <= 0) return;
-  const int pixelsWide = width * scale;
-  const int pixelsHigh = height * scale;
+  // The physical pixels: by the fractional scale where one is given, else the integer one.
+  const bool byViewport = viewport != nullptr && fractionalScale != 0;
+  const int pixelsWide = byViewport ? static_cast<int>((width * fractionalScale + 60) / 120) : width * scale;
+  const int pixelsHigh = byViewport ? static_cast<int>((height * fractionalScale + 60) / 120) : height * scale;
   if (Buffer.Width() == pixelsWide && Buffer.Height() == pixelsHigh) return;
   for (Slot& slot : frames) slot.Release();
   Buffer.SetSize(pixelsWide, pixelsHigh);
@@ -284,7 +305,12 @@ void WaylandSaver::Output::Remake() {
     ::close(fd);
     slot.stale.Add(Buffer.Bounds());
   }
-  wl_surface_set_buffer_scale(surface, scale);
+  if (byViewport) {
+    wl_surface_set_buffer_scale(surface, 1);
+    wp_viewport_set_destination(viewport, width, height);
+  } else {
+    wl_surface_set_buffer_scale(surface, scale);
+  }
   WipeBuffer(Buffer);
   random.Randomize();
   swarm.ResetScene(pixelsWide, pixelsHigh);
@@ -381,6 +407,8 @@ WaylandSaver::~WaylandSaver() {
   if (pointer_ != nullptr) wl_pointer_release(pointer_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (layerShell_ != nullptr) zwlr_layer_shell_v1_destroy(layerShell_);
+  if (fractionalScales_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
@@ -402,6 +430,10 @@ void WaylandSaver::Global(wl_registry* registry, std::uint32_t name, const char*
     shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (kind == zwlr_layer_shell_v1_interface.name) {
     layerShell_ = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
+  } else if (kind == wp_viewporter_interface.name) {
+    viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  } else if (kind == wp_fractional_scale_manager_v1_interface.name) {
+    fractionalScales_ = static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (kind == xdg_wm_base_interface.name) {
     wmBase_ = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
     xdg_wm_base_add_listener(wmBase_, &kWmBase, this);

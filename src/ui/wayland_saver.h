@@ -1,6 +1,8 @@
 // The saver on a Wayland desktop, spoken in Wayland itself on a connection of its own: a surface
 // on every output, followed as outputs come and go, each with its own Buffer and swarm at the
-// output's size in physical pixels and shown one to one (the buffer scale is the output's).
+// output's size in physical pixels and shown one to one (the buffer scale is the output's; with
+// a fractional scale, where the compositor offers it, the buffer has the physical pixels and a
+// viewport shows it at the surface's size).
 // With the layer shell, the surfaces lie in the overlay layer, above panels, with the keyboard
 // to themselves; behind the setup dialog they lie in the bottom layer and take no input. Without
 // it, each is a full-screen toplevel on its output.
@@ -30,6 +32,8 @@ struct wl_pointer;
 struct wl_surface;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -72,6 +76,8 @@ class WaylandSaver : public QObject {
   wl_shm* Shm() const { return shm_; }
   zwlr_layer_shell_v1* Layers() const { return layerShell_; }
   xdg_wm_base* Toplevels() const { return wmBase_; }
+  wp_viewporter* Viewporter() const { return viewporter_; }
+  wp_fractional_scale_manager_v1* FractionalScales() const { return fractionalScales_; }
   Mode GetMode() const { return mode_; }
   const Settings& GetSettings() const { return settings_; }
   void Flush();
@@ -95,6 +101,8 @@ class WaylandSaver : public QObject {
   wl_pointer* pointer_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;                         // with the next, for fractional
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;  // scales where offered
   xkb_context* xkb_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* keyState_ = nullptr;
