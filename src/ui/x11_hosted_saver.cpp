@@ -63,7 +63,10 @@ X11HostedSaver::X11HostedSaver(Application& application, const Settings& setting
   xcb_change_window_attributes(xcb, window_, XCB_CW_EVENT_MASK, &mask);
   qApp->installNativeEventFilter(this);
   Resize(width, height);
-  if (!copy_) throw Exception("window " + Hex(window_) + " cannot be drawn in: no shared-memory images (MIT-SHM)");
+  if (!copy_) {
+    qApp->removeNativeEventFilter(this);  // no destructor runs for a constructor that throws
+    throw Exception("window " + Hex(window_) + " cannot be drawn in: no shared-memory images (MIT-SHM)");
+  }
 
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(10);
