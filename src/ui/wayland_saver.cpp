@@ -196,6 +196,23 @@ const wl_keyboard_listener kKeyboard = {
        std::uint32_t group) { Saver(data)->Modifiers(depressed, latched, locked, group); },
     [](void*, wl_keyboard*, std::int32_t, std::int32_t) {}};
 
+const wl_pointer_listener kPointer = {
+    [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+      Saver(data)->PointerAt(surface, wl_fixed_to_double(x), wl_fixed_to_double(y), serial);
+    },
+    [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+      Saver(data)->PointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
+    },
+    [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+      Saver(data)->Button(button, state);
+    },
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+    // From version 5 on, which is not bound.
+    [](void*, wl_pointer*) {}, [](void*, wl_pointer*, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {}, [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {}};
+
 // Which output's surface the pointer is over.
 WaylandSaver::Output* OutputWithSurface(const std::vector<std::unique_ptr<WaylandSaver::Output>>& outputs,
                                         const wl_surface* surface) {
@@ -207,9 +224,6 @@ WaylandSaver::Output* OutputWithSurface(const std::vector<std::unique_ptr<Waylan
 
 }  // namespace
 
-struct PointerListener {
-  static const wl_pointer_listener kListener;
-};
 
 WaylandSaver::Output::~Output() {
   if (frameCallback != nullptr) wl_callback_destroy(frameCallback);
@@ -355,23 +369,6 @@ void WaylandSaver::Output::Present() {
   owner.Flush();
 }
 
-const wl_pointer_listener PointerListener::kListener = {
-    [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-      Saver(data)->PointerAt(surface, wl_fixed_to_double(x), wl_fixed_to_double(y), serial);
-    },
-    [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
-    [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-      Saver(data)->PointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
-    },
-    [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
-      Saver(data)->Button(button, state);
-    },
-    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
-    // From version 5 on, which is not bound.
-    [](void*, wl_pointer*) {}, [](void*, wl_pointer*, std::uint32_t) {},
-    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {}, [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {}};
-
 WaylandSaver::WaylandSaver(Application& application, const Settings& settings, Mode mode)
     : application_(application), settings_(settings), mode_(mode) {
   display_ = wl_display_connect(nullptr);
@@ -469,7 +466,7 @@ void WaylandSaver::Seat(std::uint32_t capabilities) {
   const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
   if (pointer && pointer_ == nullptr) {
     pointer_ = wl_seat_get_pointer(seat_);
-    wl_pointer_add_listener(pointer_, &PointerListener::kListener, this);
+    wl_pointer_add_listener(pointer_, &kPointer, this);
   } else if (!pointer && pointer_ != nullptr) {
     wl_pointer_release(pointer_);
     pointer_ = nullptr;
