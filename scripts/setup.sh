@@ -16,7 +16,7 @@ MXQ_PACKAGES=(
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils procps util-linux python3
   xscreensaver xsecurelock
-  libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway grim wtype
+  libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway grim wtype weston
 )
 
 mxq_install_packages() {
