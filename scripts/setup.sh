@@ -12,7 +12,7 @@ MXQ_PACKAGES=(
   qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libx11-dev libxdamage-dev libxfixes-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev llvm
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils procps util-linux python3
   xscreensaver xsecurelock
