@@ -134,6 +134,12 @@ void Bitmap::SetSize(int width, int height, std::span<std::uint32_t> memory) {
   Adopt(width, height, memory.first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)));
 }
 
+bool Bitmap::SwitchMemory(std::span<std::uint32_t> memory) {
+  if (pixels_.empty() || memory.size() != pixels_.size()) return false;
+  pixels_ = memory;
+  return true;
+}
+
 void Bitmap::Adopt(int width, int height, std::span<std::uint32_t> pixels) {
   pixels_ = pixels;
   width_ = width;

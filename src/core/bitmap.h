@@ -86,6 +86,10 @@ class Bitmap {
   // The same in memory that the caller owns, width * height words laid out row by row (the
   // screen's shared image, say), which must outlive the bitmap's use of it.
   void SetSize(int width, int height, std::span<std::uint32_t> memory);
+  // Draws from now on in other memory of the caller's, of the same size, which the caller has
+  // made hold the same picture; the records of drawn and changed areas stay as they are. False,
+  // and nothing changes, when the memory is not the size of the bitmap's.
+  bool SwitchMemory(std::span<std::uint32_t> memory);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -31,13 +31,14 @@ namespace mxq {
 
 namespace {
 
-// A wl_shm buffer that holds a whole frame, and what it misses of the newest one.
+// A wl_shm buffer that holds a whole frame, and, while Buffer draws in the other one, where it
+// differs from the newest picture.
 struct Slot {
   wl_buffer* buffer = nullptr;
   std::uint32_t* pixels = nullptr;
   std::size_t bytes = 0;
   bool busy = false;     // the compositor holds it
-  RectSet<32> stale;     // where it differs from the frame
+  RectSet<32> stale;
 
   void Release() {
     if (buffer != nullptr) wl_buffer_destroy(buffer);
@@ -66,6 +67,7 @@ struct WaylandSaver::Output {
   void Remake();
   void Step();
   void Present();
+  bool DrawInAFreeFrame();
 
   WaylandSaver& owner;
   std::uint32_t name;
@@ -87,7 +89,9 @@ struct WaylandSaver::Output {
   RandomGenerator random;
   Swarm swarm;
   Bitmap Buffer;
+  // Buffer draws in one of these, the compositor shows the other: the frame exists twice.
   std::array<Slot, 2> frames;
+  std::size_t drawing = 0;  // the one Buffer draws in
   wl_callback* frameCallback = nullptr;
   int waitingTicks = 0;
 };
@@ -227,6 +231,7 @@ WaylandSaver::Output* OutputWithSurface(const std::vector<std::unique_ptr<Waylan
 
 WaylandSaver::Output::~Output() {
   if (frameCallback != nullptr) wl_callback_destroy(frameCallback);
+  Buffer.SetSize(0, 0);  // before the memory it draws in goes
   for (Slot& slot : frames) slot.Release();
   if (fractional != nullptr) wp_fractional_scale_v1_destroy(fractional);
   if (viewport != nullptr) wp_viewport_destroy(viewport);
@@ -282,8 +287,8 @@ void WaylandSaver::Output::Resize() {
   try {
     Remake();
   } catch (const std::exception& error) {
-    for (Slot& slot : frames) slot.Release();
     Buffer.SetSize(0, 0);
+    for (Slot& slot : frames) slot.Release();
     owner.ReportLater(error.what());
   }
 }
@@ -295,8 +300,8 @@ void WaylandSaver::Output::Remake() {
   const int pixelsWide = byViewport ? static_cast<int>((width * fractionalScale + 60) / 120) : width * scale;
   const int pixelsHigh = byViewport ? static_cast<int>((height * fractionalScale + 60) / 120) : height * scale;
   if (Buffer.Width() == pixelsWide && Buffer.Height() == pixelsHigh) return;
+  Buffer.SetSize(0, 0);
   for (Slot& slot : frames) slot.Release();
-  Buffer.SetSize(pixelsWide, pixelsHigh);
   const std::size_t stride = static_cast<std::size_t>(pixelsWide) * 4;
   for (Slot& slot : frames) {
     slot.bytes = stride * static_cast<std::size_t>(pixelsHigh);
@@ -317,8 +322,10 @@ void WaylandSaver::Output::Remake() {
     wl_buffer_add_listener(slot.buffer, &kBuffer, this);
     wl_shm_pool_destroy(pool);
     ::close(fd);
-    slot.stale.Add(Buffer.Bounds());
   }
+  drawing = 0;
+  Buffer.SetSize(pixelsWide, pixelsHigh, {frames[0].pixels, frames[0].bytes / 4});
+  frames[1].stale.Add(Buffer.Bounds());
   if (byViewport) {
     wl_surface_set_buffer_scale(surface, 1);
     wp_viewport_set_destination(viewport, width, height);
@@ -335,38 +342,48 @@ void WaylandSaver::Output::Remake() {
 void WaylandSaver::Output::Step() {
   if (!Buffer.HasPixels()) return;
   if (frameCallback != nullptr && ++waitingTicks > kRestAfterTicks) return;  // nobody looks: rest
+  if (!DrawInAFreeFrame()) return;  // both are the compositor's for now
   StepFrame(Buffer, owner.GetSettings(), swarm, Buffer.Width(), Buffer.Height());
   Present();
 }
 
-// The frame to a free buffer, with damage for what changed since the last one shown.
+// Shows the frame Buffer drew in, with damage for what changed since the last one shown, and
+// moves Buffer on to the other frame.
 void WaylandSaver::Output::Present() {
-  if (frameCallback != nullptr || Buffer.Changed().empty()) return;
-  Slot* free = nullptr;
-  for (Slot& slot : frames) {
-    if (!slot.busy) free = &slot;
-  }
-  if (free == nullptr) return;
-  for (const Rect& area : Buffer.Changed()) {
-    for (Slot& slot : frames) slot.stale.Add(area);
-  }
-  for (const Rect& area : free->stale.Rects()) {
-    for (int row = area.top; row < area.bottom; ++row) {
-      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(Buffer.Width()) + area.left;
-      std::memcpy(free->pixels + at, Buffer.Data() + at, static_cast<std::size_t>(area.right - area.left) * 4);
-    }
-  }
-  free->stale.Clear();
-  wl_surface_attach(surface, free->buffer, 0, 0);
+  Slot& shown = frames[drawing];
+  if (frameCallback != nullptr || Buffer.Changed().empty() || shown.busy) return;
+  Slot& other = frames[1 - drawing];
+  for (const Rect& area : Buffer.Changed()) other.stale.Add(area);
+  wl_surface_attach(surface, shown.buffer, 0, 0);
   for (const Rect& area : Buffer.Changed()) {
     wl_surface_damage_buffer(surface, area.left, area.top, area.right - area.left, area.bottom - area.top);
   }
   Buffer.ClearChanged();
-  free->busy = true;
+  shown.busy = true;
   frameCallback = wl_surface_frame(surface);
   wl_callback_add_listener(frameCallback, &kFrame, this);
   wl_surface_commit(surface);
   owner.Flush();
+  DrawInAFreeFrame();
+}
+
+// Buffer in a frame that the compositor does not hold, brought up to the newest picture first.
+// False when both are held.
+bool WaylandSaver::Output::DrawInAFreeFrame() {
+  if (!frames[drawing].busy) return true;
+  Slot& next = frames[1 - drawing];
+  if (next.busy) return false;
+  const Slot& newest = frames[drawing];
+  for (const Rect& area : next.stale.Rects()) {
+    for (int row = area.top; row < area.bottom; ++row) {
+      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(Buffer.Width()) + area.left;
+      std::memcpy(next.pixels + at, newest.pixels + at, static_cast<std::size_t>(area.right - area.left) * 4);
+    }
+  }
+  next.stale.Clear();
+  Buffer.SwitchMemory({next.pixels, next.bytes / 4});
+  drawing = 1 - drawing;
+  return true;
 }
 
 WaylandSaver::WaylandSaver(Application& application, const Settings& settings, Mode mode)

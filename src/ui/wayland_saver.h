@@ -7,9 +7,11 @@
 // to themselves; behind the setup dialog they lie in the bottom layer and take no input. Without
 // it, each is a full-screen toplevel on its output.
 //
-// Frames: the tick steps every swarm every 10 ms; what changed goes to a free wl_shm buffer, with
-// damage for the changed areas only, at most once per frame callback. An output that asks for
-// no frames (hidden, powered off) costs nothing: its swarm rests.
+// Frames: Buffer draws straight in one of two wl_shm buffers while the compositor shows the
+// other; the tick steps every swarm every 10 ms, and what changed is shown with damage for the
+// changed areas only, at most once per frame callback; the next buffer is brought up to date by
+// copying those areas. An output that asks for no frames (hidden, powered off) costs nothing:
+// its swarm rests.
 #pragma once
 
 #include <QObject>

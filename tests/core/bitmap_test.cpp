@@ -209,6 +209,30 @@ TEST_F(CanvasTest, LinesAtTheIntExtremesPaintWhatTheDefinitionSays) {
   }
 }
 
+TEST(BitmapMemoryTest, DrawsInTheCallersMemoryAndMovesToAnotherWithItsRecords) {
+  std::vector<std::uint32_t> first(8 * 4), second(8 * 4);
+  Bitmap bitmap;
+  bitmap.SetSize(8, 4, first);
+  EXPECT_EQ(first[0], PixelFromColour(kWhite)) << "a new bitmap is white, in the caller's memory";
+  bitmap.GetCanvas().SetBrushColor(kBlack);
+  bitmap.GetCanvas().FillRect(bitmap.Bounds());
+  bitmap.ClearChanged();
+  bitmap.GetCanvas().SetPenColor(kRed);
+  bitmap.GetCanvas().MoveTo(1, 1);
+  bitmap.GetCanvas().LineTo(3, 1);
+  EXPECT_EQ(first[1 * 8 + 1], PixelFromColour(kRed));
+
+  second = first;  // the caller brings the other memory up to date
+  EXPECT_FALSE(bitmap.SwitchMemory(std::span<std::uint32_t>(second).first(5))) << "a size that does not fit";
+  ASSERT_TRUE(bitmap.SwitchMemory(second));
+  EXPECT_EQ(bitmap.Changed().size(), 1u) << "the records stay";
+  bitmap.GetCanvas().MoveTo(1, 2);
+  bitmap.GetCanvas().LineTo(3, 2);
+  EXPECT_EQ(second[2 * 8 + 1], PixelFromColour(kRed));
+  EXPECT_EQ(first[2 * 8 + 1], PixelFromColour(kBlack)) << "the first memory is left alone";
+  EXPECT_EQ(bitmap.GetCanvas().Pixels(1, 1), kRed);
+}
+
 TEST_F(CanvasTest, FillIncludesLeftAndTopAndExcludesRightAndBottom) {
   Prepare(6, 6, 1);
   canvas().SetBrushColor(kRed);
