@@ -76,11 +76,9 @@ class Host:
 class HostedTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(800, 600)
+        self.addCleanup(self.desktop.close)  # cleanups run also when setUp fails
         self.host = Host(self.desktop, 800, 600)
-
-    def tearDown(self):
-        self.host.close()
-        self.desktop.close()
+        self.addCleanup(self.host.close)
 
     def test_draws_in_the_window_follows_its_size_ignores_input_and_ends_on_sigterm(self):
         saver = self.desktop.start("--window-id", self.host.id)
@@ -150,10 +148,8 @@ def two_monitors(desktop):
 class MonitorsTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(2048, 768)
+        self.addCleanup(self.desktop.close)
         two_monitors(self.desktop)
-
-    def tearDown(self):
-        self.desktop.close()
 
     def windows(self):
         ids = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Patterns$"]).split()
@@ -195,6 +191,7 @@ class DaemonTest(unittest.TestCase):
 
     def setUp(self):
         self.desktop = Desktop(2048, 768)
+        self.addCleanup(self.desktop.close)  # after tearDown, and also when setUp fails
         self.home, (self.mxq,), sanitizers = home_for_nobody("mxq-daemon-", [MXQ])
         self.env = dict(self.desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         **sanitizers)
@@ -207,7 +204,6 @@ class DaemonTest(unittest.TestCase):
             self.daemon.wait()
         subprocess.run(["pkill", "-KILL", "-f", f"^{self.mxq}"])
         subprocess.run(["rm", "-rf", self.home])
-        self.desktop.close()
 
     def savers(self):
         """The hosted savers running now, each with the window it was given."""

@@ -14,19 +14,19 @@ class SetupCase(unittest.TestCase):
     SETTINGS = ""
 
     def setUp(self):
+        # Cleanups, not tearDown: they run also when setUp fails.
         self.desktop = Desktop(800, 600, window_manager="openbox")
+        self.addCleanup(self.desktop.close)
         if self.SETTINGS:
             self.desktop.write_settings(self.SETTINGS)
         self.saver = self.desktop.start("/c")
+        self.addCleanup(self.saver.stop)
         self.assertIsNotNone(self.desktop.window("Patterns"))
         self.dialog = self.desktop.window("Screen Saver Setup")
         self.assertIsNotNone(self.dialog, f"exit code {self.saver.process.poll()}")
         wait_until(lambda: self.desktop.run(["xdotool", "getactivewindow", "getwindowname"]).strip()
                    == "Screen Saver Setup")
 
-    def tearDown(self):
-        self.saver.stop()
-        self.desktop.close()
 
 
 class SetupTest(SetupCase):

@@ -36,6 +36,14 @@ class Compositor:
         self.process = subprocess.Popen(self.as_nobody(*[part.replace("HOME", self.home) for part in command]),
                                         env=dict(self.env, **(extra_env or {})), stdout=self.log,
                                         stderr=subprocess.STDOUT)
+        try:
+            self.started(socket_pattern)
+        except BaseException:
+            self.close()
+            raise
+
+    def started(self, socket_pattern):
+        """Waits for the compositor to be up; raises when it is not."""
         socket = wait_until(lambda: next((name for name in os.listdir(self.runtime)
                                           if re.fullmatch(socket_pattern, name)), None), 30)
         if not socket:
@@ -86,6 +94,9 @@ class Sway(Compositor):
         super().__init__(["sway", "-c", "HOME/sway.conf"], r"wayland-\d+",
                          {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "2",
                           "WLR_LIBINPUT_NO_DEVICES": "1"})
+
+    def started(self, socket_pattern):
+        super().started(socket_pattern)
         ipc = wait_until(lambda: next((name for name in os.listdir(self.runtime) if name.startswith("sway-ipc")), None), 30)
         if not ipc:
             raise RuntimeError("sway did not start: " + open(self.log.name).read())
@@ -202,11 +213,7 @@ class NoLayerShellTest(unittest.TestCase):
                                  r"wayland-mxq")
 
     def tearDown(self):
-        if self.weston.process.poll() is None:
-            self.weston.process.terminate()
-            self.weston.process.wait(timeout=30)
-        self.weston.log.close()
-        subprocess.run(["rm", "-rf", self.weston.home])
+        self.weston.close()
 
     def test_a_full_screen_toplevel_instead(self):
         saver = subprocess.Popen(self.weston.as_nobody(self.weston.mxq), env=dict(self.weston.env, WAYLAND_DEBUG="1"),
