@@ -1,6 +1,8 @@
 // The manual page and the xscreensaver description.
 #include "system/descriptions.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "core/settings.h"
@@ -9,36 +11,34 @@ namespace mxq {
 
 namespace {
 
-// Text for roff: hyphens as minus signs, backslashes escaped.
-std::string Roff(std::string_view text) {
+struct Replacement {
+  char from;
+  std::string_view to;
+};
+
+// The text with each character that has a replacement replaced.
+template <std::size_t N>
+std::string Escaped(std::string_view text, const Replacement (&replacements)[N]) {
   std::string out;
   for (const char c : text) {
-    if (c == '-') {
-      out += "\\-";
-    } else if (c == '\\') {
-      out += "\\e";
-    } else {
+    const auto* found = std::find_if(std::begin(replacements), std::end(replacements),
+                                     [c](const Replacement& r) { return r.from == c; });
+    if (found == std::end(replacements)) {
       out += c;
+    } else {
+      out += found->to;
     }
   }
   return out;
 }
 
-std::string Xml(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '"') {
-      out += "&quot;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// Text for roff: hyphens as minus signs, backslashes escaped.
+constexpr Replacement kRoff[] = {{'-', "\\-"}, {'\\', "\\e"}};
+std::string Roff(std::string_view text) { return Escaped(text, kRoff); }
+
+// Text for an XML attribute or element.
+constexpr Replacement kXml[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}};
+std::string Xml(std::string_view text) { return Escaped(text, kXml); }
 
 std::string Default(const SettingInfo& info) { return std::to_string(DefaultOf(info, Settings{}.BugLength)); }
 

@@ -62,21 +62,15 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
 }
 
 std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
+  // Integer text, with "0x" for its "$", and no blanks or sign: an X resource id has 29 bits, so
+  // every window id is a positive 32-bit value.
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex) text.remove_prefix(2);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t id = 0;
-  for (const char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return std::nullopt;
-    id = id * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (id > UINT32_MAX) return std::nullopt;
-  }
-  if (id == 0) return std::nullopt;
-  return static_cast<std::uint32_t>(id);
+  std::string integerText = hex ? "$" : "";
+  integerText.append(hex ? text.substr(2) : text);
+  const std::optional<std::int32_t> id = ScanInteger(integerText);
+  if (!id || *id <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*id);
 }
 
 std::optional<std::uint32_t> HostWindowId(const SaverOptions& options, const char* xscreensaverWindow) {

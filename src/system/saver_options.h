@@ -43,7 +43,8 @@ struct SaverOptions {
 SaverOptions ParseSaverOptions(const CommandLine& commandLine);
 
 // A window id as daemons write it: hexadecimal after "0x" (xscreensaver) or decimal
-// (xsecurelock). Nothing for anything else, 0 included.
+// (xsecurelock), from 1 up to the 29 bits of an X resource id and beyond, to 2^31 - 1. Nothing
+// for anything else, 0 included.
 std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
 // Where a hosted saver draws: the window that --window-id names, else the one in

@@ -67,8 +67,10 @@ TEST(WindowIdTest, AsDaemonsWriteThem) {
   EXPECT_EQ(ParseWindowId("0x1e00003"), 0x1e00003u);
   EXPECT_EQ(ParseWindowId("0X1E00003"), 0x1e00003u);
   EXPECT_EQ(ParseWindowId("31457283"), 31457283u);
-  EXPECT_EQ(ParseWindowId("0xFFFFFFFF"), 0xFFFFFFFFu);
-  for (const char* bad : {"", "0", "0x", "0x0", "-5", "12a", "0x1G", "4294967296", "0x100000000", " 5"}) {
+  EXPECT_EQ(ParseWindowId("0x1FFFFFFF"), 0x1FFFFFFFu) << "the largest X resource id";
+  EXPECT_EQ(ParseWindowId("2147483647"), 2147483647u);
+  for (const char* bad : {"", "0", "0x", "0x0", "-5", "+5", "12a", "0x1G", "0x-1", "0x$1", "0xFFFFFFFF", "2147483648",
+                          "4294967296", "0x100000000", " 5", "$1F"}) {
     EXPECT_EQ(ParseWindowId(bad), std::nullopt) << bad;
   }
 }
