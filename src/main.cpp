@@ -1,6 +1,7 @@
 // The program's entry: the options that need no desktop, one instance per user, the platform,
 // the saver session, one message loop, and the exit code (0 for every orderly end, 1 after an
 // error that escaped start-up or a bad command line, 255 when the desktop cannot be reached).
+#include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
@@ -8,6 +9,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QtGlobal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -63,6 +65,12 @@ bool DisplayReachable() {
 }
 
 [[noreturn]] void EndWithLine(const QString& line, int exitCode) {
+  // Qt's Wayland thread and the saver's own connection can see the compositor go at the same
+  // moment: the first says it and ends the process, a second only waits for that end.
+  static std::atomic_flag said;
+  if (said.test_and_set()) {
+    for (;;) ::pause();
+  }
   std::fprintf(stderr, "mxq: %s\n", line.toLocal8Bit().constData());
   std::fflush(stderr);
   std::_Exit(exitCode);

@@ -577,10 +577,11 @@ void WaylandSaver::Tick() {
   Flush();
 }
 
+// Said as Qt says it, so that the program's message handler ends the program with its one line
+// (Qt's own Wayland connection may be seeing the same end at the same moment).
 void WaylandSaver::Lost() {
-  std::fprintf(stderr, "mxq: lost the connection to the Wayland compositor\n");
-  std::fflush(stderr);
-  std::_Exit(1);
+  qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+  std::_Exit(1);  // where no handler ended it first
 }
 
 }  // namespace mxq
