@@ -16,22 +16,25 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::int32_t> ScanInteger(std::string_view text) {
+std::optional<std::int32_t> ScanInteger(std::string_view text, HexPrefix prefix) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  bool hex = prefix == HexPrefix::kDollarOr0x && text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) {
+    i = 2;  // "0x" stands for "$" before any blank or sign
+  } else {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      negative = text[i] == '-';
+      ++i;
+    }
+    hex = i < text.size() && text[i] == '$';
+    if (hex) ++i;
+  }
   if (i == text.size()) return std::nullopt;
 
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-    if (i == text.size()) return std::nullopt;
-  }
-
   std::uint32_t value = 0;
-  if (text[i] == '$') {
-    ++i;
-    if (i == text.size()) return std::nullopt;
+  if (hex) {
     for (; i < text.size(); ++i) {
       const int digit = HexDigit(text[i]);
       if (digit < 0 || (value >> 28) != 0) return std::nullopt;
@@ -55,10 +58,6 @@ std::optional<std::int32_t> ScanInteger(std::string_view text) {
 std::int32_t ParseInteger(std::string_view text) {
   if (const auto value = ScanInteger(text)) return *value;
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-}
-
-std::int32_t ParseIntegerOr(std::string_view text, std::int32_t fallback) {
-  return ScanInteger(text).value_or(fallback);
 }
 
 std::string FormatInteger(std::int32_t value) { return std::to_string(value); }

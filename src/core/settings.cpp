@@ -45,9 +45,7 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {
 
 std::int32_t IniFile::ReadIntegerKey(std::string_view section, std::string_view key,
                                      std::int32_t fallback) const {
-  std::string text = ProfileValue(text_, Cut(section), Cut(key));
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
-  return ParseIntegerOr(text, fallback);
+  return ScanInteger(ProfileValue(text_, Cut(section), Cut(key)), HexPrefix::kDollarOr0x).value_or(fallback);
 }
 
 void IniFile::WriteIntegerKey(std::string_view section, std::string_view key, std::int32_t value) {

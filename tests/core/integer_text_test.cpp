@@ -21,7 +21,19 @@ class ScanIntegerTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanIntegerTest, GivesValueOrFails) {
   const ScanCase& c = GetParam();
   EXPECT_EQ(ScanInteger(c.text), c.value) << "text: '" << c.text << "'";
-  EXPECT_EQ(ParseIntegerOr(c.text, 4242), c.value.value_or(4242));
+  const std::string_view text(c.text);
+  if (text.substr(0, 2) != "0x") {
+    EXPECT_EQ(ScanInteger(c.text, HexPrefix::kDollarOr0x), c.value) << "text: '" << c.text << "'";
+  }
+}
+
+TEST(ScanIntegerTest, ZeroXStandsForTheDollarAtTheVeryStartOnly) {
+  const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+      {"0x1F", 31}, {"0X1f", 31}, {"0xFFFFFFFF", -1}, {"0x", std::nullopt}, {" 0x1F", std::nullopt},
+      {"-0x1F", std::nullopt}, {"0x-1", std::nullopt}, {"0x$1", std::nullopt}, {"0x 1", std::nullopt},
+      {"$1F", 31}, {"12", 12}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(ScanInteger(text, HexPrefix::kDollarOr0x), value) << text;
+  EXPECT_EQ(ScanInteger("0x1F"), std::nullopt) << "the dialog takes no 0x";
 }
 
 INSTANTIATE_TEST_SUITE_P(

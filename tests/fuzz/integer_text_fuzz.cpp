@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::optional<std::int32_t> scanned = mxq::ScanInteger(text);
   if (scanned != Reference(text)) std::abort();
-  if (mxq::ParseIntegerOr(text, 12345) != scanned.value_or(12345)) std::abort();
+  const bool zeroX = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (mxq::ScanInteger(text, mxq::HexPrefix::kDollarOr0x) != (zeroX ? Reference("$" + std::string(text.substr(2))) : scanned)) {
+    std::abort();
+  }
   try {
     if (mxq::ParseInteger(text) != scanned) std::abort();
   } catch (const mxq::EConvertError&) {
