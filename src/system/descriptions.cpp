@@ -2,10 +2,13 @@
 #include "system/descriptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <string_view>
 
 #include "core/settings.h"
+#include "system/exit_codes.h"
+#include "system/saver_options.h"
 
 namespace mxq {
 
@@ -40,11 +43,18 @@ std::string Roff(std::string_view text) { return Escaped(text, kRoff); }
 constexpr Replacement kXml[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}};
 std::string Xml(std::string_view text) { return Escaped(text, kXml); }
 
+// A phrase of the tables as a sentence of the page.
+std::string Sentence(std::string_view text) {
+  std::string sentence(text);
+  if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  return sentence + ".";
+}
+
 std::string Default(const SettingInfo& info) { return std::to_string(DefaultOf(info, Settings{}.BugLength)); }
 
-// The dialog's range in words.
+// What the dialog offers, in words.
 std::string Range(const SettingInfo& info) {
-  if (info.kind == SettingInfo::Kind::kSwitch) return "the check box stores 1 or 0";
+  if (info.kind == SettingInfo::Kind::kSwitch) return "a check box, which stores 1 or 0";
   if (info.low == INT16_MIN) return "any value from -32768 to 32767";
   return std::to_string(info.low) + " to " + (info.followsLength ? "the bug length - 1" : std::to_string(info.high));
 }
@@ -66,49 +76,28 @@ std::string ManPage(const std::string& version, const std::string& date) {
       ".SH MODES\n"
       ".TP\n"
       "Saver\n"
-      "With no \\fB/c\\fR and no window to draw in, \\fBmxq\\fR covers every monitor and ends, with\n"
-      "exit status 0, at the first key that yields a character (Tab excepted), left click, or move of\n"
-      "the mouse away from where it was first seen. Only one runs per user; a second start ends at\n"
-      "once.\n"
+      "With no \\fB/c\\fR and no window to draw in, \\fBmxq\\fR covers every monitor (on X11, or on\n"
+      "Wayland every output) and ends at the first key that yields a character (Tab excepted), left\n"
+      "click, or move of the mouse away from where it was first seen. Only one runs per user; a second\n"
+      "start ends at once.\n"
       ".TP\n"
       "Setup\n"
       "With \\fB/c\\fR as the first word, the dialog \\(lqScreen Saver Setup\\(rq opens over the black\n"
-      "window. \\(lqSave\\(rq writes the settings file and ends the program; closing the dialog ends\n"
+      "screen. \\(lqSave\\(rq writes the settings file and ends the program; closing the dialog ends\n"
       "it without writing.\n"
       ".TP\n"
       "Hosted\n"
-      "With \\fB\\-\\-root\\fR or \\fB\\-\\-window\\-id\\fR, \\fBmxq\\fR draws in a window that a\n"
+      "With \\fB\\-\\-root\\fR or \\fB\\-\\-window\\-id\\fR, \\fBmxq\\fR draws in an X11 window that a\n"
       "screen\\-saver daemon made, follows its size, takes no input and no lock, and ends on SIGTERM or\n"
       "when the window goes away.\n"
       ".SH OPTIONS\n"
-      "Every option may also be written with one dash. Words that are no option are ignored.\n"
-      "Settings given here override the settings file for this run and are never saved.\n"
-      ".TP\n"
-      ".B /c\n"
-      "As the first word: open the setup dialog.\n"
-      ".TP\n"
-      ".B \\-\\-root\n"
-      "Draw in the window that \\fBXSCREENSAVER_WINDOW\\fR names, or on the root window without it.\n"
-      ".TP\n"
-      ".BI \\-\\-window\\-id \" id\"\n"
-      "Draw in window \\fIid\\fR: hexadecimal after 0x, or decimal.\n";
-  for (const SettingInfo& info : kSettingTable) {
-    if (info.kind == SettingInfo::Kind::kSwitch) {
-      page += ".TP\n.BR \\-\\-" + Roff(info.option) + " \", \" \\-\\-no\\-" + Roff(info.option) + "\n";
-      page += "Trails on or off: " + Roff(info.description) + ". Default off.\n";
-    } else {
-      page += ".TP\n.BI \\-\\-" + Roff(info.option) + " \" n\"\n";
-      page += "The " + Roff(std::string(info.key)) + " setting: " + Roff(info.description) + ". Default " +
-              Roff(Default(info)) + ".\n";
-    }
+      "Every option may also be written with one dash, and its value after \\(lq=\\(rq\n"
+      "(\\fB\\-\\-num\\-bugs=20\\fR). A word with two dashes that is no option is an error; other words\n"
+      "are ignored. Settings given here override the settings file for this run and are never saved.\n";
+  for (const OptionEntry& entry : OptionEntries()) {
+    page += ".TP\n.B " + Roff(entry.term) + "\n" + Roff(Sentence(entry.text)) + "\n";
   }
   page +=
-      ".TP\n"
-      ".B \\-\\-help\n"
-      "Print the usage and end.\n"
-      ".TP\n"
-      ".B \\-\\-version\n"
-      "Print the version and end.\n"
       ".SH SETTINGS\n"
       "The settings file holds section [Options] with these keys, read once at start. Values are\n"
       "integers (decimal, $1F or 0x1F), each kept as a 16\\-bit number; a key that is missing or\n"
@@ -118,22 +107,55 @@ std::string ManPage(const std::string& version, const std::string& date) {
     page += Roff(std::string(info.label)) + ": " + Roff(info.description) + ". Default " + Roff(Default(info)) +
             (info.followsLength ? " (BugLength \\- 1)" : "") + "; the setup dialog offers " + Roff(Range(info)) + ".\n";
   }
+  page += ".SH EXIT STATUS\n";
+  for (const ExitCodeInfo& exit : kExitCodes) {
+    page += ".TP\n.B " + std::to_string(exit.code) + "\n" + Roff(Sentence(exit.meaning)) + "\n";
+  }
   page +=
-      ".SH EXIT STATUS\n"
+      ".PP\n"
+      "Hosted and ended by a daemon's SIGTERM, \\fBmxq\\fR ends in an orderly way and then dies by that\n"
+      "signal, as the daemons expect of the savers they run.\n"
+      ".SH DESKTOPS\n"
       ".TP\n"
-      ".B 0\n"
-      "Every orderly end, also when another instance already runs.\n"
+      "xscreensaver\n"
+      "Add this line to the \\fBprograms:\\fR list in \\fI~/.xscreensaver\\fR. It shows as\n"
+      "\\(lqMXQ\\(rq in \\fBxscreensaver\\-settings\\fR, whose controls then say everything that is\n"
+      "drawn: with \\fB\\-\\-defaults\\fR the settings file does not count there.\n"
+      ".RS\n"
+      ".PP\n"
+      ".B \\(dqMXQ\\(dq mxq \\-\\-root \\-\\-defaults \\en\n"
+      ".RE\n"
       ".TP\n"
-      ".B 1\n"
-      "A bad option or value, an unusable window to draw in, an error at start\\-up, or the X server\n"
-      "gone.\n"
+      "xsecurelock\n"
+      "Name the program as its saver:\n"
+      ".RS\n"
+      ".PP\n"
+      ".B XSECURELOCK_SAVER=/usr/bin/mxq xsecurelock\n"
+      ".RE\n"
       ".TP\n"
-      ".B 255\n"
-      "The display cannot be reached.\n"
+      "mate\\-screensaver\n"
+      "Pick \\(lqMXQ\\(rq in \\fBmate\\-screensaver\\-preferences\\fR, or:\n"
+      ".RS\n"
+      ".PP\n"
+      ".B gsettings set org.mate.screensaver themes \\(dq[\\(aqscreensavers\\-mxq\\(aq]\\(dq\n"
+      ".br\n"
+      ".B gsettings set org.mate.screensaver mode single\n"
+      ".RE\n"
+      ".TP\n"
+      "Wayland\n"
+      "On compositors with the layer shell (sway, KDE Plasma, Hyprland, labwc, niri) \\fBmxq\\fR covers\n"
+      "every output by itself. With swayidle, the saver after five minutes and swaylock after ten:\n"
+      ".RS\n"
+      ".PP\n"
+      ".B swayidle \\-w timeout 300 \\(aqmxq &\\(aq timeout 600 \\(aqswaylock \\-f\\(aq before\\-sleep \\(aqswaylock \\-f\\(aq\n"
+      ".RE\n"
       ".SH ENVIRONMENT\n"
       ".TP\n"
       ".B XSCREENSAVER_WINDOW\n"
       "The window that \\fB\\-\\-root\\fR draws in.\n"
+      ".TP\n"
+      ".B WAYLAND_DISPLAY\n"
+      "When set, the saver speaks Wayland (unless \\fBQT_QPA_PLATFORM\\fR chooses otherwise).\n"
       ".TP\n"
       ".B XDG_CONFIG_HOME\n"
       "Where the settings file lives.\n"
@@ -147,21 +169,14 @@ std::string ManPage(const std::string& version, const std::string& date) {
       ".TP\n"
       ".I /usr/share/xscreensaver/config/mxq.xml\n"
       "The description that xscreensaver's settings program shows.\n"
-      ".SH \"WITH A SCREEN\\-SAVER DAEMON\"\n"
-      "For xscreensaver, add this line to the \\fBprograms:\\fR list in \\fI~/.xscreensaver\\fR:\n"
-      ".PP\n"
-      ".RS\n"
-      ".B mxq \\-\\-root\n"
-      ".RE\n"
-      ".PP\n"
-      "For xsecurelock, name the program as its saver module:\n"
-      ".PP\n"
-      ".RS\n"
-      ".B XSECURELOCK_SAVER=/usr/bin/mxq xsecurelock\n"
-      ".RE\n"
+      ".TP\n"
+      ".I /usr/libexec/xscreensaver/mxq\n"
+      "The program, where xscreensaver and mate\\-screensaver look for the savers they run.\n"
       ".SH \"SEE ALSO\"\n"
       ".BR xscreensaver (1),\n"
-      ".BR xsecurelock (1)\n";
+      ".BR xsecurelock (1),\n"
+      ".BR mate\\-screensaver (1),\n"
+      ".BR swayidle (1)\n";
   return page;
 }
 
@@ -171,7 +186,7 @@ std::string XScreenSaverConfig() {
       "\n"
       "<screensaver name=\"mxq\" _label=\"MXQ\">\n"
       "\n"
-      "  <command arg=\"--root\"/>\n"
+      "  <command arg=\"--root --defaults\"/>\n"
       "\n";
   for (const SettingInfo& info : kSettingTable) {
     const std::string option = Xml(info.option);

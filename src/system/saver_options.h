@@ -1,6 +1,7 @@
 // What the command line asks of the saver beyond the setup test: settings for this run only, a
-// window to draw in, or a text to print. Every option may be written with two dashes or one;
-// words that are no option are left alone, as they always were.
+// window to draw in, or a text to print. Every option may be written with two dashes or one, and
+// its value as the next word or after "=" (--num-bugs=20). A word with two dashes that is no
+// option is an error; other words are no concern of the options and are left alone.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,32 @@
 
 namespace mxq {
 
-// A command line the saver cannot run with; the message names the option.
+// A command line the saver cannot run with; the message names the word.
 class UsageError : public Exception {
  public:
   using Exception::Exception;
+};
+
+// The options that are no setting, declared once beside the settings table: parsing, --help and
+// the manual page follow it.
+struct ProgramOption {
+  enum class Id { kRoot, kWindowId, kDefaults, kHelp, kVersion };
+  Id id;
+  std::string_view name;       // without its dashes
+  std::string_view valueName;  // empty for an option that takes no value
+  std::string_view help;       // one sentence without its full stop
+};
+
+inline constexpr ProgramOption kProgramOptions[] = {
+    {ProgramOption::Id::kRoot, "root", "",
+     "draw in the window that $XSCREENSAVER_WINDOW names, or on the root window; the daemon that started the saver "
+     "ends it"},
+    {ProgramOption::Id::kWindowId, "window-id", "ID", "draw in window ID (hexadecimal after 0x, or decimal)"},
+    {ProgramOption::Id::kDefaults, "defaults", "",
+     "start from the built-in defaults, not the settings file: the options given then say all that is drawn "
+     "(as xscreensaver's settings program expects)"},
+    {ProgramOption::Id::kHelp, "help", "", "print this text and end"},
+    {ProgramOption::Id::kVersion, "version", "", "print the version and end"},
 };
 
 struct SaverOptions {
@@ -34,12 +57,14 @@ struct SaverOptions {
   std::vector<Override> overrides;       // in the order given: a later one wins
   bool root = false;                      // --root: the daemon's window, else the root window
   std::optional<std::string> windowId;   // --window-id ID, as given
+  bool defaults = false;                 // --defaults: the settings file is not read
 
   void ApplyTo(Settings& settings) const;
   bool Hosted() const { return root || windowId.has_value(); }
 };
 
-// Throws UsageError for a value that is no integer text, or a missing one.
+// Throws UsageError for an unknown word with two dashes, a value that is no integer text, a
+// missing value, or a value given to an option that takes none.
 SaverOptions ParseSaverOptions(const CommandLine& commandLine);
 
 // A window id as daemons write it: hexadecimal after "0x" (xscreensaver) or decimal
@@ -52,7 +77,16 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 // id given is no window id.
 std::optional<std::uint32_t> HostWindowId(const SaverOptions& options, const char* xscreensaverWindow);
 
-// The text of --help, its options and settings from the settings table.
+// One option as --help and the manual page list it: what is typed, and what it does.
+struct OptionEntry {
+  std::string term;  // "--num-bugs N", "--trails"
+  std::string text;  // one sentence without its full stop
+};
+
+// Every option, settings and program options alike, in the order --help lists them.
+std::vector<OptionEntry> OptionEntries();
+
+// The text of --help: no line over 80 columns.
 std::string UsageText();
 
 }  // namespace mxq

@@ -30,11 +30,14 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, SaverOptionsTest,
     ::testing::Values(
         OptionsCase{"nothing", "", Settings{}},
-        OptionsCase{"other_words_alone", "/s /C hello /c x", Settings{}},
+        OptionsCase{"other_words_alone", "/s /C hello /c x -c -frobnicate - -num-bug", Settings{}},
         OptionsCase{"every_number", "--num-bugs 20 --bug-thick 3 --bug-length 12 --bug-speed 4 --bug-bounce -7",
                     Settings{20, 3, 12, 4, 0, -7}},
         OptionsCase{"one_dash", "-num-bugs $10 -trails", Settings{16, 9, 9, 8, 1, 5}},
         OptionsCase{"integer_text", "--num-bugs $1F --bug-thick +5 --bug-bounce 99999", Settings{31, 5, 9, 8, 0, -31073}},
+        OptionsCase{"zero_x_as_in_the_file", "--num-bugs 0x10 --bug-thick 0X1f", Settings{16, 31, 9, 8, 0, 5}},
+        OptionsCase{"value_after_equals", "--num-bugs=200 -bug-thick=3 --bug-bounce=-2", Settings{200, 3, 9, 8, 0, -2}},
+        OptionsCase{"window_id_after_equals", "--window-id=0x1e00003", Settings{}, SaverOptions::Request::kRun, true},
         OptionsCase{"later_wins", "--trails --no-trails --num-bugs 3 --num-bugs 4", Settings{4, 9, 9, 8, 0, 5}},
         OptionsCase{"among_other_words", "/s --num-bugs 3 junk", Settings{3, 9, 9, 8, 0, 5}},
         OptionsCase{"help", "--num-bugs 3 --help", Settings{3, 9, 9, 8, 0, 5}, SaverOptions::Request::kHelp},
@@ -49,9 +52,17 @@ TEST(SaverOptionsErrorTest, NameTheOption) {
       {"--num-bugs abc", "--num-bugs: 'abc' is not a valid integer value"},
       {"-bug-thick 0x", "--bug-thick: '0x' is not a valid integer value"},
       {"--bug-speed 12abc", "--bug-speed: '12abc' is not a valid integer value"},
-      {"--num-bugs 0x10", "--num-bugs: '0x10' is not a valid integer value"},
+      {"--num-bugs 0x", "--num-bugs: '0x' is not a valid integer value"},
+      {"--num-bugs=abc", "--num-bugs: 'abc' is not a valid integer value"},
       {"--bug-length", "--bug-length needs a value"},
+      {"--num-bugs=", "--num-bugs needs a value"},
       {"--trails --window-id", "--window-id needs a value"},
+      {"--num-bug 5", "unknown option '--num-bug' (mxq --help lists them)"},
+      {"--trail", "unknown option '--trail' (mxq --help lists them)"},
+      {"/s --frobnicate", "unknown option '--frobnicate' (mxq --help lists them)"},
+      {"--", "unknown option '--' (mxq --help lists them)"},
+      {"--trails=1", "--trails takes no value"},
+      {"-root=yes", "--root takes no value"},
   };
   for (const auto& [commandLine, message] : cases) {
     try {
@@ -61,6 +72,11 @@ TEST(SaverOptionsErrorTest, NameTheOption) {
       EXPECT_EQ(error.what(), std::string(message));
     }
   }
+}
+
+TEST(SaverOptionsTest, DefaultsLeaveTheFileUnread) {
+  EXPECT_FALSE(ParseSaverOptions(CommandLine("--root --num-bugs 3")).defaults);
+  EXPECT_TRUE(ParseSaverOptions(CommandLine("--root --defaults --num-bugs 3")).defaults);
 }
 
 TEST(WindowIdTest, AsDaemonsWriteThem) {
@@ -88,13 +104,28 @@ TEST(WindowIdTest, TheExplicitIdThenTheDaemonsThenTheRoot) {
   EXPECT_THROW(host("--window-id nope", nullptr), UsageError);
 }
 
-TEST(UsageTest, ListsEveryOptionOfTheTable) {
+TEST(UsageTest, EveryOptionOnALineOfItsOwnWithinEightyColumns) {
   const std::string usage = UsageText();
-  for (const char* option : {"/c", "--root", "--window-id ID", "--num-bugs N", "--bug-thick N", "--bug-length N",
-                             "--bug-speed N", "--bug-bounce N", "--trails, --no-trails", "--help", "--version"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const char* line : {"  /c                as the first word: open the setup dialog, which saves the\n",
+                           "  --num-bugs N      how many bugs crawl (at most 200 are drawn) (default 8;\n",
+                           "  --trails          keep what the bugs draw instead of wiping it every frame\n",
+                           "  --no-trails       the opposite of --trails.\n",
+                           "  --bug-bounce N    how far a bug jumps back when its step lands on something\n",
+                           "  --root            draw in the window that $XSCREENSAVER_WINDOW names, or on\n",
+                           "  --window-id ID    draw in window ID (hexadecimal after 0x, or decimal).\n",
+                           "  --defaults        start from the built-in defaults, not the settings file: the\n",
+                           "  --help            print this text and end.\n",
+                           "  --version         print the version and end.\n",
+                           "  255               the X display or the Wayland compositor cannot be reached.\n"}) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line << "in\n" << usage;
   }
-  EXPECT_NE(usage.find("(default 8; setup range 1 to 200)"), std::string::npos) << usage;
+  for (const char* option : {"--bug-thick N ", "--bug-length N ", "--bug-speed N "}) {
+    EXPECT_NE(usage.find("\n  " + std::string(option)), std::string::npos) << option;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
 }
 
 }  // namespace
