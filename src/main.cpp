@@ -1,6 +1,5 @@
 // The program's entry: the options that need no desktop, one instance per user, the platform,
-// the saver session, one message loop, and the exit code (0 for every orderly end, 1 after an
-// error that escaped start-up or a bad command line, 255 when the desktop cannot be reached).
+// the saver session, one message loop, and the exit code (system/exit_codes.h).
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
@@ -18,6 +17,7 @@
 
 #include "core/settings.h"
 #include "system/command_line.h"
+#include "system/exit_codes.h"
 #include "system/instance_lock.h"
 #include "system/quit_signals.h"
 #include "system/saver_options.h"
@@ -26,8 +26,6 @@
 #include "ui/saver_session.h"
 
 namespace {
-
-constexpr int kCannotSetUp = 255;
 
 // The saver speaks Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when
 // the user asks for xcb); the user's own choice of a Qt platform stands. A hosted saver draws in
@@ -81,10 +79,10 @@ bool DisplayReachable() {
 // Wayland compositor (1), which Qt reports as a warning or a fatal error (and Xlib would add
 // lines of its own).
 void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (message.startsWith("The Wayland connection")) EndWithLine("lost the connection to the Wayland compositor", 1);
-  if (type == QtFatalMsg) EndWithLine(message.section('\n', 0, 0), kCannotSetUp);
+  if (message.startsWith("The Wayland connection")) EndWithLine("lost the connection to the Wayland compositor", mxq::kExitFailure);
+  if (type == QtFatalMsg) EndWithLine(message.section('\n', 0, 0), mxq::kExitCannotReachDesktop);
   if (message.startsWith("The X11 connection broke")) {
-    EndWithLine(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")), 1);
+    EndWithLine(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")), mxq::kExitFailure);
   }
 }
 
@@ -98,24 +96,24 @@ int main(int argc, char** argv) {
     options = mxq::ParseSaverOptions(commandLine);
   } catch (const mxq::UsageError& error) {
     std::fprintf(stderr, "mxq: %s\n", error.what());
-    return 1;
+    return mxq::kExitFailure;
   }
   if (options.request == mxq::SaverOptions::Request::kHelp) {
     std::fputs(mxq::UsageText().c_str(), stdout);
-    return 0;
+    return mxq::kExitOrderly;
   }
   if (options.request == mxq::SaverOptions::Request::kVersion) {
     std::printf("mxq %s\n", MXQ_VERSION);
-    return 0;
+    return mxq::kExitOrderly;
   }
 
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those.
   const bool hosted = options.Hosted() && !commandLine.IsSetupMode();
   const mxq::InstanceLock lock = hosted ? mxq::InstanceLock::None() : mxq::InstanceLock::ForThisUser();
-  if (lock.state() == mxq::InstanceLock::State::kTaken) return 0;
+  if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
 
   ChoosePlatform(hosted);
-  if (!DisplayReachable()) return kCannotSetUp;
+  if (!DisplayReachable()) return mxq::kExitCannotReachDesktop;
   qInstallMessageHandler(EndOnFatal);
 
   // The toolkit gets the program's name and nothing else: the command line is the program's own
@@ -138,11 +136,13 @@ int main(int argc, char** argv) {
     } else {
       application.ShowStartupError(error);
     }
-    return 1;
+    return mxq::kExitFailure;
   }
   session->Show();
   application.exec();
   session.reset();
   application.ShowPointer();
-  return 0;
+  // A daemon that ends its saver by a signal reads a normal end as the saver dying by it.
+  if (hosted && quitSignals.Received() != 0) mxq::QuitSignals::EndBy(quitSignals.Received());
+  return mxq::kExitOrderly;
 }

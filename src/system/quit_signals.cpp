@@ -60,8 +60,19 @@ void QuitSignals::Wait() {
     const std::lock_guard lock(mutex_);
     if (stopping_) return;
     if (!onQuit_) ::_exit(0);  // no loop to hand it to: end at once, as an orderly end
+    received_.store(signal);
     onQuit_();
   }
+}
+
+void QuitSignals::EndBy(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);  // to this thread alone, where it is no longer blocked
+  ::_exit(128 + signal);
 }
 
 }  // namespace mxq

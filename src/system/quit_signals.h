@@ -1,6 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP as an orderly quit, from the program's first instruction to its last.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,13 @@ class QuitSignals {
   // Whether the signals are taken by the thread (false when no thread could be had).
   bool Taken() const { return waiter_.joinable(); }
 
+  // The last of the signals that was handed to a handler, or 0.
+  int Received() const { return received_.load(); }
+
+  // Ends the process by the signal, with its default action, as if it had never been caught:
+  // what a daemon that sent it expects to see of the savers it ends.
+  [[noreturn]] static void EndBy(int signal);
+
  private:
   void Wait();
   void SetHandler(std::function<void()> onQuit);
@@ -42,6 +50,7 @@ class QuitSignals {
   std::mutex mutex_;
   std::function<void()> onQuit_;  // guarded by mutex_
   bool stopping_ = false;         // guarded by mutex_
+  std::atomic<int> received_{0};
   std::thread waiter_;
 };
 

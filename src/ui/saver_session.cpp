@@ -25,8 +25,10 @@ SaverSession::Monitor::Monitor(Settings& settings, std::uint64_t stream)
 SaverSession::SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
                            std::filesystem::path settingsFile)
     : application_(application), setupMode_(commandLine.IsSetupMode()) {
-  LoadSettings(settings_, settingsFile);
-  if (!setupMode_) options.ApplyTo(settings_);  // the dialog shows and saves the file's values
+  // The dialog shows and saves the file's values; the saver may be told to start from the
+  // defaults instead, and the options given apply on top.
+  if (setupMode_ || !options.defaults) LoadSettings(settings_, settingsFile);
+  if (!setupMode_) options.ApplyTo(settings_);
 
   if (!setupMode_ && options.Hosted()) {
     hosted_ = std::make_unique<X11HostedSaver>(application_, settings_,
