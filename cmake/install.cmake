@@ -43,8 +43,24 @@ else()
 endif()
 install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES data/org.mxq.mxq.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/mxq-screensaver.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers
-  RENAME mxq.desktop)
+
+# The daemons run savers only from their hack folders: xscreensaver looks in libexec/xscreensaver
+# (and on PATH), mate-screensaver only in /usr/libexec/xscreensaver and its own folders, and only
+# when a theme's Exec names the program there. A link to the program sits in that folder, and
+# mate-screensaver's theme names the link, with the prefix of the install (written then, as
+# `cmake --install --prefix` and CPack choose it).
+set(MXQ_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+file(RELATIVE_PATH MXQ_HACK_TO_PROGRAM /prefix/${MXQ_HACK_DIR} /prefix/${CMAKE_INSTALL_BINDIR}/mxq)
+install(CODE "
+  set(hack \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MXQ_HACK_DIR}\")
+  file(MAKE_DIRECTORY \"\${hack}\")
+  file(CREATE_LINK ${MXQ_HACK_TO_PROGRAM} \"\${hack}/mxq\" SYMBOLIC)
+  file(READ \"${PROJECT_SOURCE_DIR}/data/mxq-screensaver.desktop\" entry)
+  string(REPLACE @MXQ_HACK@ \"\${CMAKE_INSTALL_PREFIX}/${MXQ_HACK_DIR}/mxq\" entry \"\${entry}\")
+  file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers/mxq.desktop\"
+       \"\${entry}\")
+  message(STATUS \"Installing: \${hack}/mxq -> ${MXQ_HACK_TO_PROGRAM}\")
+")
 install(FILES data/org.mxq.mxq.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${MXQ_GENERATED}/mxq.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 foreach(size ${MXQ_ICON_SIZES})
