@@ -1,22 +1,33 @@
-// A pointer for the end-to-end tests on a Wayland compositor that has no input devices, driven
-// through the wlr virtual-pointer protocol:
-//   wlprobe pointer      creates the pointer, prints "ready", then takes lines from standard
-//                        input: "move DX DY" (logical pixels), "click" (the left button); it
-//                        prints "done" after each, and ends at the end of its input
+// Input for the end-to-end tests on a Wayland compositor that has no input devices, driven
+// through the wlr virtual-pointer and the virtual-keyboard protocols:
+//   wlprobe pointer      creates a pointer, prints "ready", then takes lines from standard
+//                        input: "move DX DY" (logical pixels), "click" (the left button)
+//   wlprobe keyboard     creates a keyboard with the default keymap, prints "ready", then takes
+//                        lines "key NAME" (a key by its keysym's name: Tab, x, Return)
+// Each prints "done" once the compositor has taken a line, and ends at the end of its input.
+// The device stays on the seat while it runs, so that a client started later finds it there.
 #include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <string_view>
 
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
 struct Globals {
   wl_seat* seat = nullptr;
-  zwlr_virtual_pointer_manager_v1* manager = nullptr;
+  zwlr_virtual_pointer_manager_v1* pointers = nullptr;
+  zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
 };
 
 const wl_registry_listener kRegistry = {
@@ -26,52 +37,117 @@ const wl_registry_listener kRegistry = {
       if (kind == wl_seat_interface.name && globals.seat == nullptr) {
         globals.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
       } else if (kind == zwlr_virtual_pointer_manager_v1_interface.name) {
-        globals.manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        globals.pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+      } else if (kind == zwp_virtual_keyboard_manager_v1_interface.name) {
+        globals.keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
       }
     },
     [](void*, wl_registry*, std::uint32_t) {}};
 
+// Runs each line of standard input through take, then answers "done".
+void TakeLines(wl_display* display, const std::function<void(const char*)>& take) {
+  std::printf("ready\n");
+  std::fflush(stdout);
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin)) {
+    line[std::strcspn(line, "\n")] = '\0';
+    take(line);
+    wl_display_roundtrip(display);
+    std::printf("done\n");
+    std::fflush(stdout);
+  }
+}
+
+int DrivePointer(wl_display* display, const Globals& globals) {
+  if (globals.pointers == nullptr) {
+    std::fprintf(stderr, "wlprobe: the compositor has no virtual pointers\n");
+    return 1;
+  }
+  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
+  wl_display_roundtrip(display);
+  std::uint32_t time = 1;
+  TakeLines(display, [&](const char* line) {
+    double dx = 0, dy = 0;
+    if (std::sscanf(line, "move %lf %lf", &dx, &dy) == 2) {
+      zwlr_virtual_pointer_v1_motion(pointer, time++, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+      zwlr_virtual_pointer_v1_frame(pointer);
+    } else if (std::strcmp(line, "click") == 0) {
+      for (const auto state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+        zwlr_virtual_pointer_v1_button(pointer, time++, BTN_LEFT, state);
+        zwlr_virtual_pointer_v1_frame(pointer);
+      }
+    }
+  });
+  zwlr_virtual_pointer_v1_destroy(pointer);
+  return 0;
+}
+
+// The evdev code of the first key that yields the keysym at level one, or 0.
+std::uint32_t EvdevCodeOf(xkb_keymap* keymap, xkb_keysym_t wanted) {
+  for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+    const xkb_keysym_t* syms = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) > 0 && syms[0] == wanted) return code - 8;
+  }
+  return 0;
+}
+
+int DriveKeyboard(wl_display* display, const Globals& globals) {
+  if (globals.keyboards == nullptr) {
+    std::fprintf(stderr, "wlprobe: the compositor has no virtual keyboards\n");
+    return 1;
+  }
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (keymap == nullptr) {
+    std::fprintf(stderr, "wlprobe: no default keymap\n");
+    return 1;
+  }
+  char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+  const std::size_t size = std::strlen(text) + 1;
+  const int fd = ::memfd_create("wlprobe-keymap", MFD_CLOEXEC);
+  const bool written = fd >= 0 && ::write(fd, text, size) == static_cast<ssize_t>(size);
+  std::free(text);
+  if (!written) return 1;
+  zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
+  zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
+  ::close(fd);
+  wl_display_roundtrip(display);
+  std::uint32_t time = 1;
+  TakeLines(display, [&](const char* line) {
+    if (std::strncmp(line, "key ", 4) != 0) return;
+    const std::uint32_t code = EvdevCodeOf(keymap, xkb_keysym_from_name(line + 4, XKB_KEYSYM_NO_FLAGS));
+    if (code == 0) {
+      std::fprintf(stderr, "wlprobe: no key for '%s'\n", line + 4);
+      return;
+    }
+    zwp_virtual_keyboard_v1_key(keyboard, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(keyboard, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+  });
+  zwp_virtual_keyboard_v1_destroy(keyboard);
+  xkb_keymap_unref(keymap);
+  xkb_context_unref(context);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "pointer") != 0) return 64;
+  const std::string_view device = argc == 2 ? argv[1] : "";
+  if (device != "pointer" && device != "keyboard") return 64;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return 1;
   Globals globals;
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistry, &globals);
   wl_display_roundtrip(display);
-  if (globals.manager == nullptr) {
-    std::fprintf(stderr, "wlprobe: the compositor has no virtual pointers\n");
-    return 1;
-  }
-  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
-  wl_display_roundtrip(display);
-  std::printf("ready\n");
-  std::fflush(stdout);
-  std::uint32_t time = 1;
-  char line[128];
-  while (std::fgets(line, sizeof line, stdin)) {
-    double dx = 0, dy = 0;
-    if (std::sscanf(line, "move %lf %lf", &dx, &dy) == 2) {
-      zwlr_virtual_pointer_v1_motion(pointer, time++, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
-      zwlr_virtual_pointer_v1_frame(pointer);
-    } else if (std::strncmp(line, "click", 5) == 0) {
-      zwlr_virtual_pointer_v1_button(pointer, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-      zwlr_virtual_pointer_v1_frame(pointer);
-      zwlr_virtual_pointer_v1_button(pointer, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-      zwlr_virtual_pointer_v1_frame(pointer);
-    }
-    wl_display_roundtrip(display);
-    std::printf("done\n");
-    std::fflush(stdout);
-  }
-  zwlr_virtual_pointer_v1_destroy(pointer);
-  zwlr_virtual_pointer_manager_v1_destroy(globals.manager);
+  const int status = device == "pointer" ? DrivePointer(display, globals) : DriveKeyboard(display, globals);
+  if (globals.pointers != nullptr) zwlr_virtual_pointer_manager_v1_destroy(globals.pointers);
+  if (globals.keyboards != nullptr) zwp_virtual_keyboard_manager_v1_destroy(globals.keyboards);
   if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
   wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
-  return 0;
+  return status;
 }

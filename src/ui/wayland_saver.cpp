@@ -343,7 +343,8 @@ void WaylandSaver::Output::Step() {
   if (!Buffer.HasPixels()) return;
   if (frameCallback != nullptr && ++waitingTicks > kRestAfterTicks) return;  // nobody looks: rest
   if (!DrawInAFreeFrame()) return;  // both are the compositor's for now
-  StepFrame(Buffer, owner.GetSettings(), swarm, Buffer.Width(), Buffer.Height());
+  // Behind the setup dialog the screen stays black, as on X11: the swarm waits for the saver.
+  if (owner.GetMode() == Mode::kSaver) StepFrame(Buffer, owner.GetSettings(), swarm, Buffer.Width(), Buffer.Height());
   Present();
 }
 

@@ -1,6 +1,6 @@
 """The real program on Wayland: headless sway with two outputs, the second at scale 2, run as an
-unprivileged user (sway refuses root). grim shows what each output shows, wtype types, and
-wlprobe's virtual pointer moves and clicks."""
+unprivileged user (sway refuses root). grim shows what each output shows; wlprobe's virtual
+keyboard types and its virtual pointer moves and clicks."""
 
 import os
 import re
@@ -105,6 +105,27 @@ class Sway(Compositor):
             raise RuntimeError("the outputs do not show")
 
 
+class Device:
+    """A virtual input device of wlprobe's on the compositor's seat, there until closed."""
+
+    def __init__(self, compositor, kind):
+        self.process = subprocess.Popen(compositor.as_nobody(compositor.wlprobe, kind), env=compositor.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.close()
+            raise RuntimeError(f"no virtual {kind}")
+
+    def tell(self, line):
+        """True once the compositor has taken the line."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip() == "done"
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+
+
 def drawn(counts):
     """Pixels neither black nor the uncovered red: the swarm, or a window."""
     return sum(count for colour, count in counts.items() if colour not in (RED, (0, 0, 0)))
@@ -114,6 +135,12 @@ def drawn(counts):
 class WaylandSaverTest(unittest.TestCase):
     def setUp(self):
         self.sway = Sway()
+        self.addCleanup(self.sway.close)
+        # Headless sway has a keyboard only while a virtual one is connected: this one is there
+        # before the saver starts, so that the saver's surfaces have the keyboard when they show
+        # and no key is lost.
+        self.keyboard = Device(self.sway, "keyboard")
+        self.addCleanup(self.keyboard.close)
         self.saver = None
         self.error = ""
 
@@ -121,7 +148,6 @@ class WaylandSaverTest(unittest.TestCase):
         if self.saver is not None and self.saver.poll() is None:
             self.saver.kill()
             self.saver.wait()
-        self.sway.close()
 
     def wait(self, timeout=30):
         try:
@@ -154,29 +180,24 @@ class WaylandSaverTest(unittest.TestCase):
         self.assertTrue(blocks)
         self.assertTrue(any(len({at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)}) > 1 for x, y in blocks),
                         "single physical pixels on the scaled output")
-        self.assertEqual(self.sway.run("wtype", "-s", "300", "-k", "Tab").returncode, 0)
+        self.assertTrue(self.keyboard.tell("key Tab"))
         self.assertTrue(wait_until(lambda: drawn(self.sway.shot("HEADLESS-1")[2]) > 0) and self.saver.poll() is None,
                         "Tab yields no character")
-        self.assertEqual(self.sway.run("wtype", "-s", "300", "x").returncode, 0)
+        self.assertTrue(self.keyboard.tell("key x"))
         self.assertEqual(self.wait(), 0, self.error)
 
     def test_a_pointer_move_ends_it(self):
         self.start()
         # wlprobe gives the seat a pointer; swaymsg moves it. The saver sees the pointer's first
         # position when it enters a surface, and ends on a move after that.
-        pointer = subprocess.Popen(self.sway.as_nobody(self.sway.wlprobe, "pointer"), env=self.sway.env,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        try:
-            self.assertEqual(pointer.stdout.readline().strip(), "ready")
+        pointer = Device(self.sway, "pointer")
+        self.addCleanup(pointer.close)
 
-            def moved_and_ended():
-                self.sway.run("swaymsg", "seat", "seat0", "cursor", "move", "1", "0")
-                return self.saver.poll() is not None
-            self.assertTrue(wait_until(moved_and_ended, 30, interval=0.2))
-            self.assertEqual(self.wait(), 0, self.error)
-        finally:
-            pointer.stdin.close()
-            pointer.wait(timeout=30)
+        def moved_and_ended():
+            self.sway.run("swaymsg", "seat", "seat0", "cursor", "move", "1", "0")
+            return self.saver.poll() is not None
+        self.assertTrue(wait_until(moved_and_ended, 30, interval=0.2))
+        self.assertEqual(self.wait(), 0, self.error)
 
     def test_an_output_that_comes_is_covered_too(self):
         self.start()
@@ -186,9 +207,17 @@ class WaylandSaverTest(unittest.TestCase):
         self.assertIsNone(self.saver.poll())
 
     def test_setup_shows_the_dialog_above_the_black_surfaces_and_saves(self):
-        self.start("/c")
+        self.saver = self.sway.start("/c")
         self.assertTrue(wait_until(lambda: b"Screen Saver Setup" in self.sway.run("swaymsg", "-t", "get_tree").stdout))
-        self.assertEqual(self.sway.run("wtype", "-s", "300", "-k", "Tab", "-k", "Return").returncode, 0)
+
+        def covered_and_black_beside_the_dialog():
+            shots = [self.sway.shot(name) for name in OUTPUTS]
+            return (all(shot and shot[2].get(RED, 0) == 0 for shot in shots)
+                    and any(drawn(shot[2]) == 0 for shot in shots))
+        self.assertTrue(wait_until(covered_and_black_beside_the_dialog, 30), "black surfaces below the dialog")
+        for _ in range(5):
+            self.assertTrue(covered_and_black_beside_the_dialog(), "no swarm crawls behind the dialog")
+        self.assertTrue(self.keyboard.tell("key Tab") and self.keyboard.tell("key Return"))
         self.assertEqual(self.wait(), 0, self.error)
         with open(os.path.join(self.sway.home, "config", "WUBL.INI")) as file:
             self.assertIn("NumBugs=8", file.read())
