@@ -39,6 +39,26 @@ def home_for_nobody(prefix, programs):
     return home, copies, sanitizers
 
 
+def descendants(pid):
+    """The PIDs of every process below pid, each with its command line's words."""
+    parents, commands = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                commands[int(entry)] = [word.decode(errors="replace") for word in cmdline.read().split(b"\0")[:-1]]
+        except (OSError, IndexError, ValueError):
+            pass
+    below, frontier = {}, {pid}
+    while frontier:
+        frontier = {child for child, parent in parents.items() if parent in frontier and child not in below}
+        below.update((child, commands.get(child, [])) for child in frontier)
+    return below
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:

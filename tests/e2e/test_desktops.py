@@ -4,12 +4,14 @@ unprivileged user, as they refuse root), two monitors, and Qt's scaling forced o
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
-from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, home_for_nobody, wait_until
+from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, descendants, home_for_nobody, wait_until
 
 
 def colours(desktop, x, y, width, height):
@@ -42,6 +44,20 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(len(shown.stderr.strip().splitlines()), 1, shown.stderr)
             self.assertIn(option, shown.stderr)
 
+    def test_an_unknown_word_with_two_dashes_is_one_line_and_1(self):
+        for word in ["--num-bug", "--trail", "--frobnicate"]:
+            shown = self.run_mxq(word, "5")
+            self.assertEqual((shown.returncode, shown.stdout), (1, ""), word)
+            self.assertEqual(shown.stderr.strip().splitlines(), [f"mxq: unknown option '{word}' (mxq --help lists them)"])
+
+    def test_a_value_after_equals_counts(self):
+        saver = self.desktop.start("--num-bugs=0")
+        try:
+            self.assertTrue(self.desktop.frames(20))
+            self.assertEqual(colours(self.desktop, 0, 0, 800, 600), 0, "no bugs at all")
+        finally:
+            saver.stop()
+
     def test_options_override_the_file_for_the_run_only(self):
         self.desktop.write_settings("[Options]\nNumBugs=50\n")
         saver = self.desktop.start("--num-bugs", "0")
@@ -53,6 +69,20 @@ class CommandLineTest(unittest.TestCase):
             saver.stop()
         with open(self.desktop.settings_file()) as file:
             self.assertEqual(file.read(), "[Options]\nNumBugs=50\n")
+
+
+class SigtermTest(unittest.TestCase):
+    def test_standalone_sigterm_is_an_orderly_end_with_0(self):
+        desktop = Desktop(800, 600)
+        self.addCleanup(desktop.close)
+        saver = desktop.start()
+        try:
+            self.assertTrue(desktop.frames(10))
+            saver.process.send_signal(signal.SIGTERM)
+            self.assertEqual(saver.wait(), 0)
+            self.assertEqual(saver.error, "")
+        finally:
+            saver.stop()
 
 
 class Host:
@@ -93,7 +123,7 @@ class HostedTest(unittest.TestCase):
             self.assertEqual(self.desktop.window("host"), (0, 0, 400, 300), "the saver never resizes its host")
             self.assertTrue(saver.running())
             saver.process.send_signal(signal.SIGTERM)
-            self.assertEqual(saver.wait(), 0)
+            self.assertEqual(saver.wait(), -signal.SIGTERM, "ended in order, then by the daemon's signal")
             self.assertEqual(saver.error, "")
         finally:
             saver.stop()
@@ -199,21 +229,36 @@ class DaemonTest(unittest.TestCase):
         self.daemon = None
 
     def tearDown(self):
-        if self.daemon is not None and self.daemon.poll() is None:
-            os.killpg(self.daemon.pid, signal.SIGKILL)
-            self.daemon.wait()
-        subprocess.run(["pkill", "-KILL", "-f", f"^{self.mxq}"])
+        self.stop_daemon()
         subprocess.run(["rm", "-rf", self.home])
 
+    def stop_daemon(self):
+        """Ends the daemon and whatever it left running, savers included."""
+        if self.daemon is None:
+            return
+        left = descendants(self.daemon.pid)
+        if self.daemon.poll() is None:
+            os.killpg(self.daemon.pid, signal.SIGKILL)
+        self.daemon.wait()
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.daemon = None
+
     def savers(self):
-        """The hosted savers running now, each with the window it was given."""
+        """The daemon's hosted savers running now, each with the window it was given."""
         found = {}
-        for pid in subprocess.run(["pgrep", "-f", f"^{self.mxq} (--root|-root)"], capture_output=True,
-                                  text=True).stdout.split():
+        if self.daemon is None:
+            return found
+        for pid, words in descendants(self.daemon.pid).items():
+            if len(words) < 2 or os.path.basename(words[0]) != "mxq" or words[1] not in ("--root", "-root"):
+                continue
             try:
                 with open(f"/proc/{pid}/environ", "rb") as environ:
                     variables = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
-                found[int(pid)] = variables.get(b"XSCREENSAVER_WINDOW", b"").decode()
+                found[pid] = variables.get(b"XSCREENSAVER_WINDOW", b"").decode()
             except OSError:
                 pass
         return found
@@ -224,36 +269,117 @@ class DaemonTest(unittest.TestCase):
                                         "xscreensaver-command", *arguments), capture_output=True,
                               timeout=30).returncode == 0
 
-    def run_xscreensaver(self, monitors):
+    def readme_programs_line(self):
+        """The programs: line for ~/.xscreensaver exactly as the README gives it."""
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")) as readme:
+            found = re.search(r'^  ("MXQ" mxq .*\\n)$', readme.read(), re.M)
+        self.assertIsNotNone(found, "the README gives the line")
+        return found.group(1)
+
+    def run_xscreensaver(self, programs, monitors=1, settings=None, check=None):
+        """Runs xscreensaver with the programs line: activate, check(window) for each saver, cycle,
+        deactivate. The savers are found on PATH, as xscreensaver finds its hacks."""
         if monitors == 2:
             two_monitors(self.desktop)
-        with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
-            settings.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\nfade: False\n"
-                           f"unfade: False\nprograms: \"MXQ\" {self.mxq} --root \\n\n")
+        if settings is not None:
+            os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+            with open(os.path.join(self.env["XDG_CONFIG_HOME"], "WUBL.INI"), "w") as file:
+                file.write(settings)
+            subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", self.env["XDG_CONFIG_HOME"]], check=True)
+        with open(os.path.join(self.home, ".xscreensaver"), "w") as file:
+            file.write("mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\nfade: False\n"
+                       f"unfade: False\nprograms: {programs}\n")
         os.chown(os.path.join(self.home, ".xscreensaver"), NOBODY, NOBODY)
         self.log = open(os.path.join(self.home, "log"), "w")
-        self.daemon = subprocess.Popen(as_nobody("xscreensaver", "-no-splash", "-verbose"), env=self.env,
+        env = dict(self.env, PATH=self.home + ":" + os.environ["PATH"])
+        self.daemon = subprocess.Popen(as_nobody("xscreensaver", "-no-splash", "-verbose"), env=env,
                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         self.assertTrue(wait_until(lambda: self.xscreensaver_command("-activate"), 30), "xscreensaver is up")
         self.assertTrue(wait_until(lambda: len(self.savers()) == monitors, 30), self.savers())
         for window in self.savers().values():
             self.assertTrue(self.desktop.frames(10, title=window), f"draws in {window}")
+            if check:
+                check(window)
         first = set(self.savers())
         self.xscreensaver_command("-cycle")
         self.assertTrue(wait_until(lambda: len(self.savers()) == monitors and not first & set(self.savers()), 30))
         self.xscreensaver_command("-deactivate")
         self.assertTrue(wait_until(lambda: not self.savers(), 30), "the daemon ended them")
+        self.stop_daemon()
         self.log.close()
         with open(self.log.name) as file:
             log = file.read()
         self.assertNotIn("crashed", log)
-        self.assertEqual(log.count("forked \"" + self.mxq), 2 * monitors, log)
+        self.assertNotIn("abnormally", log, "a saver ended by the daemon dies by its signal")
+        self.assertEqual(log.count("forked \"" + os.path.basename(self.mxq)), 2 * monitors, log)
+        return log
 
-    def test_xscreensaver_on_one_monitor(self):
-        self.run_xscreensaver(1)
+    def test_xscreensaver_on_one_monitor_with_the_readme_line(self):
+        line = self.readme_programs_line()
+        log = self.run_xscreensaver(line)
+        # xscreensaver takes the quoted word as the name it shows, and runs the rest.
+        self.assertTrue(line.startswith('"MXQ" '), line)
+        self.assertIn('forked "' + line[len('"MXQ" '):-len(" \\n")] + '"', log)
 
     def test_xscreensaver_on_two_monitors(self):
-        self.run_xscreensaver(2)
+        self.run_xscreensaver(self.readme_programs_line(), monitors=2)
+
+    def test_under_xscreensaver_its_settings_program_says_what_is_drawn(self):
+        # The settings program leaves out a number at its default and --trails when unticked: with
+        # the file saying 60 bugs with trails, its line still draws 8 bugs without.
+        settings = "[Options]\nNumBugs=60\nBugTrails=1\n"
+        busy = lambda window: wait_until(lambda: self.desktop.frames(5, title=window)
+                                         and colours(self.desktop, 0, 0, 2048, 768) > 20000, 30)
+        self.run_xscreensaver(self.readme_programs_line(), settings=settings,
+                              check=lambda window: self.assertFalse(busy(window), "8 bugs, no trails"))
+        # Without --defaults the file counts: the same measure sees its 60 bugs' trails.
+        self.run_xscreensaver('"MXQ" mxq --root \\n', settings=settings,
+                              check=lambda window: self.assertTrue(busy(window), "the file's 60 bugs, with trails"))
+
+    def test_mate_screensaver_runs_its_installed_theme(self):
+        """The theme as `cmake --install` lays it out, in a dbus session of its own. mate-screensaver
+        runs only savers in its hack folders: a private mount shows it one that holds our program."""
+        build = os.path.dirname(os.path.abspath(MXQ))
+        staged = tempfile.mkdtemp(prefix="mxq-staged-")
+        self.addCleanup(shutil.rmtree, staged, True)
+        subprocess.run(["cmake", "--install", build, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=staged),
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["chmod", "-R", "a+rX", staged], check=True)
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.chown(runtime, NOBODY, NOBODY)
+        bus = os.path.join(self.home, "bus")
+        with open(os.path.join(self.home, "session.sh"), "w") as script:
+            script.write("gsettings set org.mate.screensaver mode single\n"
+                         "gsettings set org.mate.screensaver themes \"['screensavers-mxq']\"\n"
+                         "gsettings set org.mate.screensaver lock-enabled false\n"
+                         "gsettings set org.mate.screensaver idle-activation-enabled false\n"
+                         f"echo \"$DBUS_SESSION_BUS_ADDRESS\" > {bus}.new && mv {bus}.new {bus}\n"
+                         "exec mate-screensaver --no-daemon --debug\n")
+        env = dict(self.env, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="dconf", XDG_CURRENT_DESKTOP="MATE",
+                   XDG_DATA_DIRS=f"{staged}/usr/share:/usr/share")
+        hacks = "/usr/libexec/xscreensaver"
+        self.log = open(os.path.join(self.home, "log"), "w")
+        self.daemon = subprocess.Popen(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             f'mount -t tmpfs -o mode=755 tmpfs {hacks} && ln -s "$0" {hacks}/mxq && exec "$@"', self.mxq,
+             *as_nobody("dbus-run-session", "--", "sh", os.path.join(self.home, "session.sh"))],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.assertTrue(wait_until(lambda: os.path.exists(bus), 30), "the session is up")
+        with open(bus) as file:
+            command_env = dict(env, DBUS_SESSION_BUS_ADDRESS=file.read().strip())
+        command = lambda *arguments: subprocess.run(as_nobody("mate-screensaver-command", *arguments),
+                                                    env=command_env, capture_output=True, timeout=30).returncode == 0
+        self.assertTrue(wait_until(lambda: command("--activate"), 30), "mate-screensaver is up")
+        self.assertTrue(wait_until(lambda: len(self.savers()) == 1, 30), "the theme runs a saver")
+        pid, window = next(iter(self.savers().items()))
+        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), self.mxq, "through the link")
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            self.assertEqual(cmdline.read(), f"{hacks}/mxq\0--root\0".encode(), "as the installed entry says")
+        self.assertTrue(self.desktop.frames(10, title=window), "the swarm draws")
+        self.assertGreater(colours(self.desktop, 0, 0, 2048, 768), 0)
+        self.assertTrue(command("--deactivate"))
+        self.assertTrue(wait_until(lambda: not self.savers(), 30), "deactivate ends it")
 
     def test_xsecurelock_saver_multiplex_runs_one_per_monitor(self):
         two_monitors(self.desktop)
