@@ -2,23 +2,19 @@
 // naive fill of the whole bitmap.
 #include <benchmark/benchmark.h>
 
-#include "core/saver_frame.h"
+#include "core/scene.h"
 
 namespace mxq {
 namespace {
 
 void RunTicks(benchmark::State& state, Settings settings, int width, int height) {
-  RandomGenerator random = RandomGenerator::Reproducible(1);
-  Swarm swarm(settings, random);
-  Bitmap buffer;
-  buffer.SetSize(width, height);
-  WipeBuffer(buffer);
-  swarm.ResetScene(width, height);
-  for (int i = 0; i < 100; ++i) StepFrame(buffer, settings, swarm, width, height);  // settle
+  Scene scene(settings, RandomGenerator::ReproducibleSeeds(1));
+  scene.Reset(width, height);
+  for (int i = 0; i < 100; ++i) scene.Tick();  // settle
   for (auto _ : state) {
-    buffer.ClearChanged();
-    StepFrame(buffer, settings, swarm, width, height);
-    benchmark::DoNotOptimize(buffer.Data());
+    scene.ClearChanged();
+    scene.Tick();
+    benchmark::DoNotOptimize(scene.GetBitmap().Data());
   }
 }
 

@@ -12,12 +12,12 @@
 #include "core/bitmap.h"
 #include "core/integer_text.h"
 #include "core/random.h"
-#include "core/saver_frame.h"
+#include "core/scene.h"
 #include "core/settings.h"
 #include "core/swarm.h"
 #include "ui/application.h"
-#include "ui/main_icon.h"
-#include "ui/setup_dialog.h"
+#include "ui/setup/main_icon.h"
+#include "ui/setup/setup_dialog.h"
 
 namespace {
 
@@ -32,15 +32,11 @@ bool Swarm(int width, int height, int ticks, std::uint64_t seed, const char* fil
       }
     }
   }
-  mxq::RandomGenerator random = mxq::RandomGenerator::Reproducible(seed);
-  mxq::Swarm swarm(settings, random);
-  mxq::Bitmap buffer;
-  buffer.SetSize(width, height);
-  mxq::WipeBuffer(buffer);
-  swarm.ResetScene(width, height);
-  for (int tick = 0; tick < ticks; ++tick) mxq::StepFrame(buffer, settings, swarm, width, height);
-  const QImage image(reinterpret_cast<const uchar*>(buffer.Data()), width, height, static_cast<qsizetype>(width) * 4,
-                     QImage::Format_RGB32);
+  mxq::Scene scene(settings, mxq::RandomGenerator::ReproducibleSeeds(seed));
+  scene.Reset(width, height);
+  for (int tick = 0; tick < ticks; ++tick) scene.Tick();
+  const QImage image(reinterpret_cast<const uchar*>(scene.GetBitmap().Data()), width, height,
+                     static_cast<qsizetype>(width) * 4, QImage::Format_RGB32);
   return image.save(file, "PNG");
 }
 

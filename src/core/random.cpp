@@ -18,8 +18,10 @@ RandomGenerator::RandomGenerator() : RandomGenerator(TimeOfDaySeed) {}
 
 RandomGenerator::RandomGenerator(SeedSource source) : source_(std::move(source)) { Randomize(); }
 
-RandomGenerator RandomGenerator::Reproducible(std::uint64_t seed) {
-  return RandomGenerator([next = seed]() mutable { return next++; });
+RandomGenerator RandomGenerator::Reproducible(std::uint64_t seed) { return RandomGenerator(ReproducibleSeeds(seed)); }
+
+RandomGenerator::SeedSource RandomGenerator::ReproducibleSeeds(std::uint64_t seed) {
+  return [next = seed]() mutable { return next++; };
 }
 
 void RandomGenerator::Seed(std::uint64_t seed) {

@@ -19,6 +19,7 @@ class RandomGenerator {
 
   // A run that repeats: the seeds are seed, seed + 1, seed + 2, ...
   static RandomGenerator Reproducible(std::uint64_t seed);
+  static SeedSource ReproducibleSeeds(std::uint64_t seed);
 
   // Uniform in 0 .. n - 1, n taken as an unsigned 16-bit count, so Random(0) is 0.
   std::uint16_t Random(std::uint16_t n);

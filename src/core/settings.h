@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/integer_text.h"
+
 namespace mxq {
+
+// The most bugs a swarm draws, whatever NumBugs says; also the dialog's upper bound.
+inline constexpr std::int16_t kMaxBugs = 200;
 
 struct Settings {
   std::int16_t NumBugs = 8;     // how many bugs crawl
@@ -40,7 +45,7 @@ struct SettingInfo {
 };
 
 inline constexpr SettingInfo kSettingTable[] = {
-    {"NumBugs", &Settings::NumBugs, false, SettingInfo::Kind::kNumber, "num-bugs", 1, 200, "Number of Bugs",
+    {"NumBugs", &Settings::NumBugs, false, SettingInfo::Kind::kNumber, "num-bugs", 1, kMaxBugs, "Number of Bugs",
      "how many bugs crawl (at most 200 are drawn)"},
     {"BugThick", &Settings::BugThick, false, SettingInfo::Kind::kNumber, "bug-thick", 1, 100, "Bug Thickness",
      "the width of a bug's line, in pixels"},
@@ -56,7 +61,7 @@ inline constexpr SettingInfo kSettingTable[] = {
 
 // The setting's default, given the BugLength that applies.
 constexpr std::int16_t DefaultOf(const SettingInfo& info, std::int16_t bugLength) {
-  return info.followsLength ? static_cast<std::int16_t>(static_cast<std::uint16_t>(bugLength - 1))
+  return info.followsLength ? Low16(bugLength - 1)
                             : Settings{}.*info.field;
 }
 

@@ -1,4 +1,4 @@
-// The bug swarm: up to 200 bugs, each a pen of its own colour that crawls one short line a tick
+// The bug swarm: up to kMaxBugs bugs, each a pen of its own colour that crawls one short line a tick
 // toward a target that wanders on its own, and bounces off whatever is drawn.
 //
 // Positions, steps and the target are 16-bit signed and wrap; nothing is clamped to the screen.
@@ -21,8 +21,6 @@ struct Point16 {
 
 class Swarm {
  public:
-  static constexpr int MaxBugs = 200;
-
   // The swarm reads the settings afresh on every call and draws from the generator.
   Swarm(const Settings& settings, RandomGenerator& random) : settings_(settings), random_(random) {}
 
@@ -35,14 +33,14 @@ class Swarm {
   void StepSwarm(Canvas& canvas, int width, int height);
 
   // Index 0 is the first bug. Entries beyond the live count keep what they held.
-  std::array<Point16, MaxBugs> BugPos{};
-  std::array<Colour, MaxBugs> BugColor{};
+  std::array<Point16, kMaxBugs> BugPos{};
+  std::array<Colour, kMaxBugs> BugColor{};
   Point16 Target{};
   std::int32_t TargetTicks = 0;  // ticks since the target last moved
   std::int32_t TargetHold = 0;   // ticks for which the target stays put
 
  private:
-  // How many table entries are live: NumBugs, within 0 and MaxBugs.
+  // How many table entries are live: NumBugs, within 0 and kMaxBugs.
   int LiveBugs() const;
   void WanderTarget(int width, int height);
 

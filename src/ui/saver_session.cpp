@@ -1,29 +1,17 @@
-// The saver session: which windows a run has, and how they start and end together.
+// The saver session: which host a run has, and how its windows start and end together.
 #include "ui/saver_session.h"
 
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <cstdlib>
 
 #include "ui/application.h"
 
 namespace mxq {
 
-namespace {
-// Seeds for the monitors' generators: the clock, and a stream of its own for each monitor so
-// that two swarms started in the same nanosecond still differ.
-RandomGenerator::SeedSource SeedsFor(std::uint64_t stream) {
-  return [stream] { return TimeOfDaySeed() + stream * 0x9E3779B97F4A7C15ull; };
-}
-}  // namespace
-
-SaverSession::Monitor::Monitor(Settings& settings, std::uint64_t stream)
-    : random(SeedsFor(stream)), swarm(settings, random) {}
-
 SaverSession::SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
-                           std::filesystem::path settingsFile)
+                           std::optional<std::uint32_t> hostWindow, std::filesystem::path settingsFile)
     : application_(application), setupMode_(commandLine.IsSetupMode()) {
   // The dialog shows and saves the file's values; the saver may be told to start from the
   // defaults instead, and the options given apply on top.
@@ -31,21 +19,31 @@ SaverSession::SaverSession(Application& application, const CommandLine& commandL
   if (!setupMode_) options.ApplyTo(settings_);
 
   if (!setupMode_ && options.Hosted()) {
-    hosted_ = std::make_unique<X11HostedSaver>(application_, settings_,
-                                               HostWindowId(options, std::getenv("XSCREENSAVER_WINDOW")));
-    return;
+    hosted_ = std::make_unique<X11HostedSaver>(application_, settings_, hostWindow);
+  } else if (QGuiApplication::platformName() == "wayland") {
+    StartWayland(commandLine, std::move(settingsFile));
+  } else {
+    StartX11(commandLine, std::move(settingsFile));
   }
-  if (QGuiApplication::platformName() == "wayland") {
-    wayland_ = std::make_unique<WaylandSaver>(application_, settings_,
-                                              setupMode_ ? WaylandSaver::Mode::kBehindDialog : WaylandSaver::Mode::kSaver);
-    if (setupMode_) {
-      form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
-      setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
-      QTimer::singleShot(0, this, [this] { setupPath_->Run(); });
-    }
-    return;
-  }
+}
 
+SaverSession::~SaverSession() {
+  // The dialog before the window that it stands above.
+  setupPath_.reset();
+  form_.reset();
+}
+
+void SaverSession::StartWayland(const CommandLine& commandLine, std::filesystem::path settingsFile) {
+  wayland_ = std::make_unique<WaylandSaver>(application_, settings_, ending_,
+                                            setupMode_ ? WaylandSaver::Mode::kBehindDialog : WaylandSaver::Mode::kSaver);
+  if (!setupMode_) return;
+  form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
+  setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
+  // Out of the event that asked for the surfaces: the dialog's modal loop runs from the event loop.
+  QTimer::singleShot(0, this, [this] { setupPath_->Run(); });
+}
+
+void SaverSession::StartX11(const CommandLine& commandLine, std::filesystem::path settingsFile) {
   Cover(QGuiApplication::primaryScreen());
   Tf_patterns& f_patterns = *monitors_.front()->window;
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile), &f_patterns);
@@ -63,12 +61,6 @@ SaverSession::SaverSession(Application& application, const CommandLine& commandL
   connect(&application_, &Application::QuitRequested, this, [this] { CloseAll(); });
 }
 
-SaverSession::~SaverSession() {
-  // The dialog before the window that it stands above.
-  setupPath_.reset();
-  form_.reset();
-}
-
 void SaverSession::Show() {
   for (const auto& monitor : monitors_) monitor->window->show();
   if (!monitors_.empty()) monitors_.front()->window->activateWindow();
@@ -81,12 +73,11 @@ void SaverSession::Cover(QScreen* screen) {
                          return monitor->screen && monitor->screen->geometry() == screen->geometry();
                        });
   if (covered) return;
-  auto monitor = std::make_unique<Monitor>(settings_, monitors_.size());
+  auto monitor = std::make_unique<Monitor>(settings_, scenesMade_++);
   monitor->screen = screen;
-  monitor->window = std::make_unique<Tf_patterns>(application_, settings_, monitor->swarm, monitor->random,
-                                                  mouseOrigin_, [guard = monitor->screen]() {
-                                                    return guard ? PlaceOfScreen(*guard) : ScreenPlace{};
-                                                  });
+  monitor->window = std::make_unique<Tf_patterns>(application_, monitor->scene, ending_, [guard = monitor->screen]() {
+    return guard ? PlaceOfScreen(*guard) : ScreenPlace{};
+  });
   if (screen != nullptr && monitor->window->windowHandle() != nullptr) monitor->window->windowHandle()->setScreen(screen);
   monitors_.push_back(std::move(monitor));
 }

@@ -1,37 +1,41 @@
 // One run of the saver, assembled in one place.
 //
-// Start: the settings are loaded once and the command line's overrides applied (they never
-// reach the file). Hosted in a daemon's window, the saver then draws there and nothing else
-// happens until SIGTERM or the window's end. On Wayland, the Wayland saver covers every output
-// (behind the setup dialog in setup mode, which opens at once). Otherwise each monitor gets a
-// saver window with a Buffer and a swarm of its own; the first, on the primary monitor, is
-// f_patterns, and the setup dialog Form1 is made hidden above it.
-// First paint of a window: in setup mode, f_patterns's first paint opens Form1 modally and,
-// once it has closed, asks the program to end; every window then wipes its Buffer, resets its
-// swarm and ticks.
-// Tick, every 10 ms per window: the wipe unless trails are on, one step of the swarm, the
-// changed areas to the screen. A window that no one can see does not tick.
-// Close: the first character key, left click or pointer move on any window closes every window
-// and asks the program to end; so does a quit signal, through the event loop.
+// Start: the settings are loaded once (or left at the defaults with --defaults) and the command
+// line's overrides applied; they never reach the file. One Ending serves the whole run. Then
+// exactly one host shows the saver:
+//   hosted      a daemon's X11 window (or the root window): one scene there, until SIGTERM or
+//               the window's end; no input, no dialog
+//   Wayland     a surface with a scene of its own on every output
+//   X11         a saver window with a scene of its own on every monitor; the first, on the
+//               primary monitor, is f_patterns
+// In setup mode the dialog Form1 stands above the black saver; its first paint (on X11, the
+// paint of f_patterns; on Wayland, once the surfaces are asked for) opens it modally, and once
+// it has closed the program ends.
+// Tick, every Scene::kTickPeriod per scene: the wipe unless trails are on, one step of the swarm,
+// the changed areas to the screen. A surface that no one can see does not tick.
+// Close: the input that the Ending takes as the end, on any surface, closes every window and
+// asks the program to end; so does a quit signal, through the event loop.
 // Monitors that come are covered; those that go take their window with them (f_patterns stays).
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "core/random.h"
+#include "core/ending.h"
+#include "core/scene.h"
 #include "core/settings.h"
-#include "core/swarm.h"
 #include "system/command_line.h"
 #include "system/saver_options.h"
-#include "ui/saver_window.h"
-#include "ui/setup_dialog.h"
-#include "ui/wayland_saver.h"
-#include "ui/x11_hosted_saver.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/wayland/wayland_saver.h"
+#include "ui/x11/hosted_saver.h"
+#include "ui/x11/saver_window.h"
 
 namespace mxq {
 
@@ -41,25 +45,26 @@ class SaverSession : public QObject {
   Q_OBJECT
 
  public:
-  // Loads the settings and makes the windows, or starts drawing in the host window. Throws
-  // Exception when the host window cannot be used.
+  // Loads the settings and makes the host: hosted in hostWindow (nothing: the root window) when
+  // the options say so. Throws Exception when the host window cannot be used.
   SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
-               std::filesystem::path settingsFile);
+               std::optional<std::uint32_t> hostWindow, std::filesystem::path settingsFile);
   ~SaverSession() override;
 
   // Shows the saver windows; the message loop then runs the rest.
   void Show();
 
  private:
-  // One monitor's saver: its generator, its swarm, its window.
+  // One monitor's saver on X11: its scene and its window.
   struct Monitor {
+    Monitor(const Settings& settings, std::uint64_t stream) : scene(settings, Scene::StreamSeeds(stream)) {}
     QPointer<QScreen> screen;
-    RandomGenerator random;
-    Swarm swarm;
+    Scene scene;
     std::unique_ptr<Tf_patterns> window;
-    Monitor(Settings& settings, std::uint64_t stream);
   };
 
+  void StartWayland(const CommandLine& commandLine, std::filesystem::path settingsFile);
+  void StartX11(const CommandLine& commandLine, std::filesystem::path settingsFile);
   void Cover(QScreen* screen);
   void Uncover(QScreen* screen);
   void CloseAll();
@@ -67,12 +72,13 @@ class SaverSession : public QObject {
   Application& application_;
   const bool setupMode_;
   Settings settings_;
-  Point16 mouseOrigin_{-1, -1};
+  Ending ending_;
+  std::uint64_t scenesMade_ = 0;
   std::vector<std::unique_ptr<Monitor>> monitors_;  // the first is f_patterns's
-  std::unique_ptr<TForm1> form_;
-  std::unique_ptr<SetupPath> setupPath_;
   std::unique_ptr<X11HostedSaver> hosted_;
   std::unique_ptr<WaylandSaver> wayland_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<SetupPath> setupPath_;
 };
 
 }  // namespace mxq

@@ -220,7 +220,7 @@ TEST_F(SwarmTest, MoreThanTwoHundredBugsUseTheFirstTwoHundred) {
   const auto start = swarm_.BugPos;
   for (int i = 0; i < 5; ++i) Step();
   int moved = 0;
-  for (int i = 0; i < Swarm::MaxBugs; ++i) moved += !(swarm_.BugPos[i] == start[i]);
+  for (int i = 0; i < kMaxBugs; ++i) moved += !(swarm_.BugPos[i] == start[i]);
   EXPECT_GT(moved, 150);
 }
 

@@ -199,6 +199,17 @@ class WaylandSaverTest(unittest.TestCase):
         self.assertTrue(wait_until(moved_and_ended, 30, interval=0.2))
         self.assertEqual(self.wait(), 0, self.error)
 
+    def test_a_left_click_ends_it(self):
+        self.start()
+        pointer = Device(self.sway, "pointer")
+        self.addCleanup(pointer.close)
+        # The cursor set over the first output: its place there is the first position seen.
+        self.assertEqual(self.sway.run("swaymsg", "seat", "seat0", "cursor", "set", "100", "100").returncode, 0)
+        self.assertTrue(wait_until(lambda: drawn(self.sway.shot("HEADLESS-1")[2]) > 0) and self.saver.poll() is None,
+                        "the pointer's first position only recorded")
+        self.assertTrue(pointer.tell("click"))
+        self.assertEqual(self.wait(), 0, self.error)
+
     def test_an_output_that_comes_is_covered_too(self):
         self.start()
         self.assertEqual(self.sway.run("swaymsg", "create_output").returncode, 0)

@@ -1,5 +1,5 @@
 // The icon, pixel for pixel: "Select" and "me!" in bright yellow on a transparent ground.
-#include "ui/main_icon.h"
+#include "ui/setup/main_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The saver window: creation, the input table, paint and tick order, the close.
-#include "ui/saver_window.h"
+#include "ui/x11/saver_window.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,13 @@ class SaverWindowTest : public ::testing::Test {
     App().ShowPointer();
     testing::DropPendingQuit();
   }
+  // A window of its own run: a fresh scene and a fresh ending.
   void Make(QSize screen) {
     window_.reset();
     App().ShowPointer();
-    window_ = std::make_unique<Tf_patterns>(App(), settings_, swarm_, random_, origin_,
+    ending_ = std::make_unique<Ending>();
+    scene_ = std::make_unique<Scene>(settings_, RandomGenerator::ReproducibleSeeds(5));
+    window_ = std::make_unique<Tf_patterns>(App(), *scene_, *ending_,
                                             [screen] { return ScreenPlace{QRect(QPoint(0, 0), screen), screen}; });
     window_->SetSetupPath([this] {
       ++paints_;
@@ -48,9 +51,8 @@ class SaverWindowTest : public ::testing::Test {
   }
 
   Settings settings_;
-  Point16 origin_;
-  RandomGenerator random_ = RandomGenerator::Reproducible(5);
-  Swarm swarm_{settings_, random_};
+  std::unique_ptr<Ending> ending_;
+  std::unique_ptr<Scene> scene_;
   std::unique_ptr<Tf_patterns> window_;
   int paints_ = 0;
 };
@@ -66,7 +68,7 @@ TEST_F(SaverWindowTest, CreationCoversTheScreen) {
   EXPECT_TRUE(App().PointerHidden());
   ASSERT_TRUE(QApplication::overrideCursor());
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
-  EXPECT_EQ(window_->MouseOrigin, (Point16{-1, -1}));
+  EXPECT_EQ(ending_->MouseOrigin, (Point16{-1, -1}));
   EXPECT_TRUE(window_->Timer1.isActive());
   EXPECT_EQ(window_->Timer1.interval(), 10);
   EXPECT_EQ(window_->Timer1.timerType(), Qt::PreciseTimer);
@@ -121,7 +123,7 @@ TEST_F(SaverWindowTest, TheFirstMoveOnlyRecordsAndALaterOneElsewhereCloses) {
   for (const auto& [name, second, closes] : cases) {
     Make(kScreen);
     Mouse(QEvent::MouseMove, {40, 50});
-    EXPECT_EQ(window_->MouseOrigin, (Point16{40, 50})) << name;
+    EXPECT_EQ(ending_->MouseOrigin, (Point16{40, 50})) << name;
     EXPECT_FALSE(Closed()) << name;
     Mouse(QEvent::MouseMove, second);
     EXPECT_EQ(Closed(), closes) << name;
@@ -148,7 +150,7 @@ TEST_F(SaverWindowTest, ThePlatformsPaintsRunFormPaintAndTheCopiesDoNot) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   EXPECT_EQ(paints_, 1);
   EXPECT_EQ(window_->Buffer->GetCanvas().Pixels(5, 5), kBlack);
-  EXPECT_NE(swarm_.TargetHold, 0) << "the scene was reset";
+  EXPECT_NE(scene_->GetSwarm().TargetHold, 0) << "the scene was reset";
   for (int i = 0; i < 5; ++i) window_->Timer1Timer();
   window_->repaint();
   QCoreApplication::processEvents();
@@ -173,7 +175,7 @@ TEST_F(SaverWindowTest, AStopInTheSetupPathEndsThePaint) {
   window_->SetSetupPath([] { return false; });
   window_->FormPaint();
   EXPECT_EQ(window_->Buffer->GetCanvas().Pixels(5, 5), kWhite) << "the rest of the paint did not run";
-  EXPECT_EQ(swarm_.TargetHold, 0);
+  EXPECT_EQ(scene_->GetSwarm().TargetHold, 0);
 }
 
 TEST_F(SaverWindowTest, EventsAfterTheCloseAreHarmless) {
@@ -204,13 +206,12 @@ TEST_F(SaverWindowTest, ThePlatformsCloseRequestClosesAsTheInputDoes) {
 
 TEST_F(SaverWindowTest, NoPixelsForBufferIsOutOfSystemResources) {
   testing::ErrorBoxWatcher boxes;
-  origin_ = {};
   Make(QSize(2000000000, 2000000000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0], (testing::ErrorBox{"TORV", "Out of system resources.", QMessageBox::Critical, 1}));
   EXPECT_FALSE(window_->Buffer->HasPixels());
   EXPECT_FALSE(App().PointerHidden()) << "the rest of creation was skipped";
-  EXPECT_EQ(window_->MouseOrigin, (Point16{0, 0}));
+  EXPECT_EQ(ending_->MouseOrigin, (Point16{0, 0}));
   window_->FormPaint();
   window_->Timer1Timer();
   Mouse(QEvent::MouseMove, {0, 0});

@@ -1,6 +1,6 @@
 // The setup dialog as a user drives it: what it shows, what each control does to the settings,
 // the error reports, the keyboard, saving, and the setup path around it.
-#include "ui/setup_dialog.h"
+#include "ui/setup/setup_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The spin button: its halves, press-and-repeat, keys, and its glyphs' pixels.
-#include "ui/spin_button.h"
+#include "ui/setup/spin_button.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 
-#include "ui/spin_glyphs.h"
+#include "ui/setup/spin_glyphs.h"
 #include "ui_test_support.h"
 
 namespace mxq {

@@ -1,5 +1,5 @@
 // The saver window: handlers and their mapping from Qt's events.
-#include "ui/saver_window.h"
+#include "ui/x11/saver_window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -9,25 +9,23 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "core/saver_frame.h"
 #include "ui/application.h"
+#include "ui/x11/connection.h"
 
 namespace mxq {
 
 namespace {
 
-std::int16_t Wrap16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
-
-// Keys that yield a character close the saver; Tab moves the focus and Delete, though X gives
-// it a character, is an editing key that yields none.
-bool YieldsCharacter(const QKeyEvent& event) {
+// The key as the ending rule knows it; X gives Delete a character.
+Ending::Key KeyOf(const QKeyEvent& event) {
   switch (event.key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
+      return Ending::Key::kTab;
     case Qt::Key_Delete:
-      return false;
+      return Ending::Key::kDelete;
     default:
-      return !event.text().isEmpty();
+      return event.text().isEmpty() ? Ending::Key::kNone : Ending::Key::kCharacter;
   }
 }
 
@@ -39,29 +37,21 @@ ScreenPlace PlaceOfScreen(const QScreen& screen) {
   return {area, QSize(qRound(area.width() * ratio), qRound(area.height() * ratio))};
 }
 
-Tf_patterns::Tf_patterns(Application& application, Settings& settings, Swarm& swarm, RandomGenerator& random,
-                         Point16& mouseOrigin, PlaceOf place)
-    : MouseOrigin(mouseOrigin),
-      application_(application),
-      settings_(settings),
-      swarm_(swarm),
-      random_(random),
-      place_(std::move(place)) {
+Tf_patterns::Tf_patterns(Application& application, Scene& scene, Ending& ending, PlaceOf place)
+    : application_(application), scene_(scene), ending_(ending), place_(std::move(place)) {
   setWindowTitle("Patterns");
   Timer1.setTimerType(Qt::PreciseTimer);
-  Timer1.setInterval(10);
+  Timer1.setInterval(Scene::kTickPeriod);
   connect(&Timer1, &QTimer::timeout, this, [this] { application_.Guard([this] { Timer1Timer(); }); });
   Timer1.start();
   application_.Guard([this] { FormCreate(); });
 }
 
 Tf_patterns::~Tf_patterns() {
-  Buffer.reset();  // it may draw in sharedImage_'s memory
+  scene_.Release();  // it may draw in sharedImage_'s memory
 }
 
 void Tf_patterns::FormCreate() {
-  random_.Randomize();
-
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
@@ -79,39 +69,36 @@ void Tf_patterns::FormCreate() {
   windowHandle()->installEventFilter(this);
   stayOnTop_ = X11StayOnTop::Create(*this, [this](bool seen) { Seen(seen); });
 
-  Buffer = std::make_unique<Bitmap>();
-  sharedImage_ = X11SharedImage::Create(*this, place.pixels.width(), place.pixels.height());
+  Buffer = &scene_.GetBitmap();
+  sharedImage_ = X11SharedImage::Create(QtXcbConnection(), static_cast<xcb_window_t>(winId()), place.pixels.width(),
+                                        place.pixels.height());
   if (sharedImage_) {
-    Buffer->SetSize(place.pixels.width(), place.pixels.height(), sharedImage_->Pixels());
+    scene_.MakeBitmap(place.pixels.width(), place.pixels.height(), sharedImage_->Pixels());
     // Qt paints nothing of this window (paintEngine() is none) and so keeps no backing store.
     setAttribute(Qt::WA_PaintOnScreen);
   } else {
-    Buffer->SetSize(place.pixels.width(), place.pixels.height());
+    scene_.MakeBitmap(place.pixels.width(), place.pixels.height());
     shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
                     static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
     shown_.setDevicePixelRatio(static_cast<qreal>(place.pixels.width()) / std::max(1, place.area.width()));
   }
 
   application_.HidePointer();
-  MouseOrigin = {-1, -1};
+  ending_.Watch();
 }
 
 void Tf_patterns::FormPaint() {
   if (setupPath_ && !setupPath_()) return;
   if (!Buffer) return;  // closed while the setup path waited
   if (sharedImage_) sharedImage_->WaitUntilShown();
-  WipeBuffer(*Buffer);
   if (!Timer1.isActive() && !hiddenFromView_) Timer1.start();
-  const QSize screen = place_().pixels;
-  swarm_.ResetScene(screen.width(), screen.height());
-  Buffer->MarkAllChanged();  // the next tick refreshes the whole window
+  scene_.Restart();  // the next tick refreshes the whole window
 }
 
 void Tf_patterns::Timer1Timer() {
   if (!Buffer) return;
   if (sharedImage_) sharedImage_->WaitUntilShown();
-  const QSize screen = place_().pixels;
-  StepFrame(*Buffer, settings_, swarm_, screen.width(), screen.height());
+  scene_.Tick();
   CopyChanged();
 }
 
@@ -139,11 +126,7 @@ void Tf_patterns::Seen(bool seen) {
 }
 
 void Tf_patterns::FormMouseMove(int x, int y) {
-  if (MouseOrigin.x == -1) {
-    MouseOrigin = {Wrap16(x), Wrap16(y)};
-  } else if (Wrap16(x) != MouseOrigin.x || Wrap16(y) != MouseOrigin.y) {
-    CloseWindow();
-  }
+  if (ending_.PointerAt(x, y)) CloseWindow();
 }
 
 void Tf_patterns::FormClick() { CloseWindow(); }
@@ -152,7 +135,8 @@ void Tf_patterns::FormKeyPress() { CloseWindow(); }
 
 void Tf_patterns::FormClose() {
   shown_ = QImage();
-  Buffer.reset();
+  scene_.Release();
+  Buffer = nullptr;
   sharedImage_.reset();
   application_.ShowPointer();
 }
@@ -208,18 +192,18 @@ void Tf_patterns::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Tf_patterns::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) leftPressed_ = true;
+  if (event->button() == Qt::LeftButton) ending_.LeftPressed();
 }
 
 void Tf_patterns::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const bool click = leftPressed_ && rect().contains(event->position().toPoint());
-  leftPressed_ = false;
-  if (click) application_.Guard([this] { FormClick(); });
+  // The release comes to the window that took the press, wherever the pointer is.
+  if (event->button() == Qt::LeftButton && ending_.LeftReleased(rect().contains(event->position().toPoint()))) {
+    application_.Guard([this] { FormClick(); });
+  }
 }
 
 void Tf_patterns::keyPressEvent(QKeyEvent* event) {
-  if (YieldsCharacter(*event)) application_.Guard([this] { FormKeyPress(); });
+  if (ending_.KeyPressed(KeyOf(*event))) application_.Guard([this] { FormKeyPress(); });
 }
 
 void Tf_patterns::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,5 @@
 // The spin button's glyphs, written pixel by pixel from their description.
-#include "ui/spin_glyphs.h"
+#include "ui/setup/spin_glyphs.h"
 
 namespace mxq {
 

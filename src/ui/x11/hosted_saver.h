@@ -1,21 +1,20 @@
-// The saver drawn in a window that a screen-saver daemon made, or on the root window: the same
-// settings and swarm, at the window's size in physical pixels, followed when the window is
-// resized. It never maps, moves, resizes or grabs the window and takes no input: the daemon owns
-// the end, by SIGTERM or by destroying the window, which ends the program quietly with 0.
+// The saver drawn in a window that a screen-saver daemon made, or on the root window: one scene
+// at the window's size in physical pixels, followed when the window is resized. It never maps,
+// moves, resizes or grabs the window and takes no input: the daemon owns the end, by SIGTERM or
+// by destroying the window, which ends the program quietly with 0.
 #pragma once
+
+#include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
-#include "core/bitmap.h"
-#include "core/random.h"
+#include "core/scene.h"
 #include "core/settings.h"
-#include "core/swarm.h"
-#include "ui/x11_shared_image.h"
+#include "ui/x11/shared_image.h"
 
 namespace mxq {
 
@@ -33,18 +32,17 @@ class X11HostedSaver : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  // Buffer anew at the window's size, black, and the scene reset on it.
+  // The shared image and the scene anew at the window's size.
   void Resize(int width, int height);
   void Tick();
+  // Puts what changed in the scene onto the window.
+  void ShowChanged();
 
   Application& application_;
-  const Settings& settings_;
-  void* xcb_ = nullptr;  // xcb_connection_t, Qt's
-  std::uint32_t window_ = 0;
-  RandomGenerator random_;
-  Swarm swarm_{settings_, random_};
-  std::unique_ptr<X11SharedImage> copy_;
-  Bitmap Buffer;
+  xcb_connection_t* xcb_;  // Qt's
+  xcb_window_t window_ = 0;
+  Scene scene_;
+  std::unique_ptr<X11SharedImage> image_;  // the scene draws in its memory
   QTimer timer_;
 };
 

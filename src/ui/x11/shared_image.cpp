@@ -1,12 +1,11 @@
 // Showing the bitmap on an X11 window, through MIT-SHM.
-#include "ui/x11_shared_image.h"
+#include "ui/x11/shared_image.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,16 +26,10 @@ struct X11SharedImage::Connection {
   xcb_get_input_focus_cookie_t done{};
 };
 
-std::unique_ptr<X11SharedImage> X11SharedImage::Create(const QWidget& window, int width, int height) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
-  return Create(x11->connection(), static_cast<std::uint32_t>(window.winId()), width, height);
-}
-
-std::unique_ptr<X11SharedImage> X11SharedImage::Create(void* xcbConnection, std::uint32_t window, int width, int height) {
-  if (width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) return nullptr;
+std::unique_ptr<X11SharedImage> X11SharedImage::Create(xcb_connection_t* xcb, xcb_window_t window, int width, int height) {
+  if (xcb == nullptr || width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) return nullptr;
   auto connection = std::make_unique<Connection>();
-  connection->xcb = static_cast<xcb_connection_t*>(xcbConnection);
+  connection->xcb = xcb;
   connection->window = window;
   connection->width = width;
   connection->height = height;

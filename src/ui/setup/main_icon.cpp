@@ -1,5 +1,5 @@
 // The icon, lettered from a small pixel font.
-#include "ui/main_icon.h"
+#include "ui/setup/main_icon.h"
 
 #include <array>
 #include <string_view>

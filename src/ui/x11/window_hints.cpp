@@ -1,13 +1,14 @@
 // The _MOTIF_WM_HINTS property: flags, functions, decorations, input mode, status.
-#include "ui/x11_frame.h"
+#include "ui/x11/window_hints.h"
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "ui/x11/connection.h"
 
 namespace mxq {
 
@@ -22,9 +23,8 @@ constexpr std::uint32_t kMenu = 1u << 4;
 }  // namespace
 
 void OfferOnlyMoveAndClose(const QWidget& window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr || window.windowHandle() == nullptr) return;
-  xcb_connection_t* xcb = x11->connection();
+  xcb_connection_t* xcb = QtXcbConnection();
+  if (xcb == nullptr || window.windowHandle() == nullptr) return;
   constexpr std::string_view kName = "_MOTIF_WM_HINTS";
   xcb_intern_atom_reply_t* atom =
       xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, kName.size(), kName.data()), nullptr);

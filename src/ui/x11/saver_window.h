@@ -1,5 +1,6 @@
-// The saver window: a black full-screen window that shows the swarm, ticks every 10 ms and
-// closes on the user's first character key, left click or mouse movement.
+// The saver window: a black full-screen window on one monitor that shows its scene, ticks every
+// Scene::kTickPeriod and closes when the run's Ending says so (the user's first character key,
+// left click or mouse movement on any of the run's windows).
 #pragma once
 
 #include <QImage>
@@ -11,11 +12,10 @@
 #include <memory>
 
 #include "core/bitmap.h"
-#include "core/random.h"
-#include "core/settings.h"
-#include "core/swarm.h"
-#include "ui/x11_shared_image.h"
-#include "ui/x11_stay_on_top.h"
+#include "core/ending.h"
+#include "core/scene.h"
+#include "ui/x11/shared_image.h"
+#include "ui/x11/stay_on_top.h"
 
 namespace mxq {
 
@@ -37,11 +37,9 @@ class Tf_patterns : public QWidget {
   // Runs first on every paint; returns false to end the paint there.
   using PaintPath = std::function<bool()>;
 
-  // Makes the window (its timer runs from now on) and runs FormCreate. The settings are the
-  // program's, loaded already; mouseOrigin is the pointer's first position, one for all the
-  // program's windows, in physical pixels of the desktop. The window is shown by the caller.
-  Tf_patterns(Application& application, Settings& settings, Swarm& swarm, RandomGenerator& random,
-              Point16& mouseOrigin, PlaceOf place);
+  // Makes the window (its timer runs from now on) and runs FormCreate. The scene is the
+  // window's, the ending the run's, one for all its windows. The window is shown by the caller.
+  Tf_patterns(Application& application, Scene& scene, Ending& ending, PlaceOf place);
   ~Tf_patterns() override;
 
   void SetSetupPath(PaintPath setupPath) { setupPath_ = std::move(setupPath); }
@@ -59,8 +57,8 @@ class Tf_patterns : public QWidget {
   void CloseWindow();
 
   QTimer Timer1;
-  std::unique_ptr<Bitmap> Buffer;
-  Point16& MouseOrigin;
+  // The scene's bitmap while the window holds it: from FormCreate to FormClose.
+  Bitmap* Buffer = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,9 +79,8 @@ class Tf_patterns : public QWidget {
   void Seen(bool seen);
 
   Application& application_;
-  Settings& settings_;
-  Swarm& swarm_;
-  RandomGenerator& random_;
+  Scene& scene_;
+  Ending& ending_;
   PlaceOf place_;
   PaintPath setupPath_;
   // Buffer's pixels shown straight on the X11 window, where X11 allows it: Buffer draws in its
@@ -91,7 +88,6 @@ class Tf_patterns : public QWidget {
   std::unique_ptr<X11SharedImage> sharedImage_;
   QImage shown_;  // elsewhere, Buffer's pixels as the window paints them; no copy
   std::unique_ptr<X11StayOnTop> stayOnTop_;  // where no window manager keeps it on top
-  bool leftPressed_ = false;
   bool closed_ = false;
   bool hiddenFromView_ = false;  // wholly covered or unmapped: the timer rests
 };

@@ -13,7 +13,7 @@
 
 #include "core/settings.h"
 #include "system/command_line.h"
-#include "ui/spin_button.h"
+#include "ui/setup/spin_button.h"
 
 namespace mxq {
 

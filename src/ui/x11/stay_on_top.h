@@ -3,6 +3,8 @@
 // (the setup dialog, an error box) is up. Also says when the window can be seen at all.
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QAbstractNativeEventFilter>
 #include <QWidget>
 #include <functional>
@@ -23,11 +25,11 @@ class X11StayOnTop : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  X11StayOnTop(void* connection, unsigned window, Seen seen)
+  X11StayOnTop(xcb_connection_t* connection, xcb_window_t window, Seen seen)
       : connection_(connection), window_(window), seen_(std::move(seen)) {}
 
-  void* connection_;  // xcb_connection_t
-  unsigned window_;   // xcb_window_t
+  xcb_connection_t* connection_;
+  xcb_window_t window_;
   Seen seen_;
 };
 

@@ -1,22 +1,18 @@
 // Raising the window again on every VisibilityNotify that finds it covered.
-#include "ui/x11_stay_on_top.h"
+#include "ui/x11/stay_on_top.h"
 
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <cstdlib>
+
+#include "ui/x11/connection.h"
 
 namespace mxq {
 
-namespace {
-xcb_connection_t* Xcb(void* connection) { return static_cast<xcb_connection_t*>(connection); }
-}  // namespace
-
 std::unique_ptr<X11StayOnTop> X11StayOnTop::Create(const QWidget& window, Seen seen) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
-  xcb_connection_t* xcb = x11->connection();
+  xcb_connection_t* xcb = QtXcbConnection();
+  if (xcb == nullptr) return nullptr;
   const auto id = static_cast<xcb_window_t>(window.winId());
   // Adds visibility changes to the events that Qt already asked for.
   xcb_get_window_attributes_reply_t* attributes =
@@ -49,8 +45,8 @@ bool X11StayOnTop::nativeEventFilter(const QByteArray& eventType, void* message,
   if (visibility->state == XCB_VISIBILITY_UNOBSCURED) return false;
   if (QApplication::activeModalWidget() != nullptr) return false;  // our own dialog or box is above
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(Xcb(connection_), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  xcb_flush(Xcb(connection_));
+  xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(connection_);
   return false;
 }
 

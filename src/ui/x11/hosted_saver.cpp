@@ -1,15 +1,15 @@
 // The hosted saver: the host window's events, as they reach Qt's connection, drive it.
-#include "ui/x11_hosted_saver.h"
+#include "ui/x11/hosted_saver.h"
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/errors.h"
-#include "core/saver_frame.h"
 #include "ui/application.h"
+#include "ui/x11/connection.h"
 
 namespace mxq {
 
@@ -38,20 +38,19 @@ bool TakesOurPixels(xcb_connection_t* xcb, xcb_visualid_t visual) {
 }  // namespace
 
 X11HostedSaver::X11HostedSaver(Application& application, const Settings& settings, std::optional<std::uint32_t> window)
-    : application_(application), settings_(settings) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) throw Exception("drawing in a given window needs X11");
-  xcb_connection_t* xcb = x11->connection();
-  xcb_ = xcb;
-  window_ = window ? *window : xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+    : application_(application), xcb_(QtXcbConnection()), scene_(settings, Scene::StreamSeeds(0)) {
+  if (xcb_ == nullptr) throw Exception("drawing in a given window needs X11");
+  window_ = window ? *window : xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
 
   xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window_), nullptr);
+      xcb_get_window_attributes_reply(xcb_, xcb_get_window_attributes(xcb_, window_), nullptr);
   if (attributes == nullptr) throw Exception("there is no window " + Hex(window_));
-  const bool usable = TakesOurPixels(xcb, attributes->visual);
+  const bool inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+  const bool usable = TakesOurPixels(xcb_, attributes->visual);
   std::free(attributes);
+  if (inputOnly) throw Exception("window " + Hex(window_) + " is InputOnly: nothing can be drawn in it");
   if (!usable) throw Exception("window " + Hex(window_) + " has no 24-bit TrueColor visual to draw in");
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window_), nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, window_), nullptr);
   if (geometry == nullptr) throw Exception("there is no window " + Hex(window_));
   const int width = geometry->width;
   const int height = geometry->height;
@@ -60,72 +59,71 @@ X11HostedSaver::X11HostedSaver(Application& application, const Settings& setting
   // Our own selection on the host window: its size, its exposures and its end. The daemon's
   // selections stay as they are.
   const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(xcb, window_, XCB_CW_EVENT_MASK, &mask);
+  xcb_change_window_attributes(xcb_, window_, XCB_CW_EVENT_MASK, &mask);
   qApp->installNativeEventFilter(this);
   Resize(width, height);
-  if (!copy_) {
+  if (!image_) {
     qApp->removeNativeEventFilter(this);  // no destructor runs for a constructor that throws
     throw Exception("window " + Hex(window_) + " cannot be drawn in: no shared-memory images (MIT-SHM)");
   }
 
   timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(10);
+  timer_.setInterval(Scene::kTickPeriod);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { application_.Guard([this] { Tick(); }); });
   timer_.start();
 }
 
 X11HostedSaver::~X11HostedSaver() {
   qApp->removeNativeEventFilter(this);
-  Buffer.SetSize(0, 0);  // before the memory it draws in goes
+  scene_.Release();  // before the memory it draws in goes
 }
 
 void X11HostedSaver::Resize(int width, int height) {
-  Buffer.SetSize(0, 0);
-  copy_.reset();
-  copy_ = X11SharedImage::Create(xcb_, window_, width, height);
-  if (!copy_) return;
-  Buffer.SetSize(width, height, copy_->Pixels());
-  WipeBuffer(Buffer);
-  random_.Randomize();
-  swarm_.ResetScene(width, height);
-  Buffer.MarkAllChanged();
-  copy_->Show(Buffer.Changed());
-  Buffer.ClearChanged();
+  scene_.Release();
+  image_.reset();
+  image_ = X11SharedImage::Create(xcb_, window_, width, height);
+  if (!image_) return;
+  scene_.Reset(width, height, image_->Pixels());
+  ShowChanged();
 }
 
 void X11HostedSaver::Tick() {
-  if (!copy_) return;
-  copy_->WaitUntilShown();
-  StepFrame(Buffer, settings_, swarm_, Buffer.Width(), Buffer.Height());
-  copy_->Show(Buffer.Changed());
-  Buffer.ClearChanged();
+  if (!image_) return;
+  image_->WaitUntilShown();
+  scene_.Tick();
+  ShowChanged();
+}
+
+void X11HostedSaver::ShowChanged() {
+  image_->Show(scene_.Changed());
+  scene_.ClearChanged();
 }
 
 bool X11HostedSaver::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const Bitmap& bitmap = scene_.GetBitmap();
   switch (event->response_type & 0x7F) {
     case XCB_CONFIGURE_NOTIFY: {
       const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
-      if (configure->window != window_ || (configure->width == Buffer.Width() && configure->height == Buffer.Height())) {
+      if (configure->window != window_ || (configure->width == bitmap.Width() && configure->height == bitmap.Height())) {
         return false;
       }
       application_.Guard([&] { Resize(configure->width, configure->height); });
       return true;
     }
     case XCB_EXPOSE:
-      if (static_cast<const xcb_expose_event_t*>(message)->window != window_ || !copy_) return false;
-      // Repainted from Buffer as it stands.
-      copy_->WaitUntilShown();
-      Buffer.MarkAllChanged();
-      copy_->Show(Buffer.Changed());
-      Buffer.ClearChanged();
+      if (static_cast<const xcb_expose_event_t*>(message)->window != window_ || !image_) return false;
+      // Repainted from the scene as it stands.
+      image_->WaitUntilShown();
+      scene_.GetBitmap().MarkAllChanged();
+      ShowChanged();
       return true;
     case XCB_DESTROY_NOTIFY:
       if (static_cast<const xcb_destroy_notify_event_t*>(message)->window != window_) return false;
       timer_.stop();
-      Buffer.SetSize(0, 0);
-      copy_.reset();
+      scene_.Release();
+      image_.reset();
       application_.RequestQuit();
       return true;
     default:

@@ -1,4 +1,4 @@
-// What a window's frame offers, declared where X11 window managers read it.
+// What a window's frame offers, declared in the hints that X11 window managers read.
 #pragma once
 
 #include <QWidget>

@@ -4,7 +4,8 @@
 // Qt instead.
 #pragma once
 
-#include <QWidget>
+#include <xcb/xcb.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,9 +17,9 @@ namespace mxq {
 class X11SharedImage {
  public:
   // A segment of width x height pixels, shown at the top-left corner of the window, which must
-  // have a 24-bit (or 32-bit) TrueColor visual with the usual masks.
-  static std::unique_ptr<X11SharedImage> Create(const QWidget& window, int width, int height);
-  static std::unique_ptr<X11SharedImage> Create(void* xcbConnection, std::uint32_t window, int width, int height);
+  // have a 24-bit (or 32-bit) TrueColor visual with the usual masks. Nothing when that cannot be
+  // had (no connection, no MIT-SHM, no memory, another depth).
+  static std::unique_ptr<X11SharedImage> Create(xcb_connection_t* xcb, xcb_window_t window, int width, int height);
   ~X11SharedImage();
   X11SharedImage(const X11SharedImage&) = delete;
   X11SharedImage& operator=(const X11SharedImage&) = delete;

@@ -1,5 +1,5 @@
 // The setup dialog: its layout, its handlers and its keyboard.
-#include "ui/setup_dialog.h"
+#include "ui/setup/setup_dialog.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 
 #include "core/integer_text.h"
 #include "ui/application.h"
-#include "ui/x11_frame.h"
+#include "ui/x11/window_hints.h"
 
 namespace mxq {
 

@@ -1,12 +1,12 @@
 // The spin button's faces, keys and press-and-repeat.
-#include "ui/spin_button.h"
+#include "ui/setup/spin_button.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "ui/spin_glyphs.h"
+#include "ui/setup/spin_glyphs.h"
 
 namespace mxq {
 

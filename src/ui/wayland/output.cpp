@@ -1,0 +1,214 @@
+// A Wayland output's surface, scene and frames.
+#include "ui/wayland/output.h"
+
+#include <wayland-client.h>
+
+#include <cmath>
+#include <exception>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace mxq {
+
+namespace {
+
+// Frames that may go without a frame callback before an output's swarm rests.
+constexpr int kRestAfterTicks = 10;
+
+WaylandOutput& Of(void* data) { return *static_cast<WaylandOutput*>(data); }
+
+const wl_output_listener kOutput = {
+    [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t, const char*,
+       const char*, std::int32_t) { Of(data).Placed(x, y); },
+    [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+      if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) Of(data).Mode(width, height);
+    },
+    [](void* data, wl_output*) { Of(data).Described(); },  // done: described, or changed
+    [](void* data, wl_output*, std::int32_t factor) { Of(data).Scale(factor); },
+    [](void*, wl_output*, const char*) {},   // name, from version 4 on
+    [](void*, wl_output*, const char*) {}};  // description, from version 4 on
+
+const wl_callback_listener kFrame = {[](void* data, wl_callback*, std::uint32_t) { Of(data).FrameDone(); }};
+
+const wp_fractional_scale_v1_listener kFractionalScale = {
+    [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) { Of(data).FractionalScale(scale); }};
+
+const zwlr_layer_surface_v1_listener kLayerSurface = {
+    [](void* data, zwlr_layer_surface_v1* surface, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
+      zwlr_layer_surface_v1_ack_configure(surface, serial);
+      Of(data).Configure(static_cast<int>(width), static_cast<int>(height));
+    },
+    [](void* data, zwlr_layer_surface_v1*) { Of(data).Closed(); }};
+
+const xdg_surface_listener kXdgSurface = {[](void* data, xdg_surface* surface, std::uint32_t serial) {
+  xdg_surface_ack_configure(surface, serial);
+  Of(data).Configure(0, 0);
+}};
+
+const xdg_toplevel_listener kToplevel = {
+    [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+      Of(data).ToplevelSize(width, height);
+    },
+    [](void* data, xdg_toplevel*) { Of(data).Closed(); },
+    [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds, from version 4 on
+    [](void*, xdg_toplevel*, wl_array*) {}};                   // capabilities, from version 5 on
+
+}  // namespace
+
+WaylandOutput::WaylandOutput(Owner owner, std::uint32_t name, wl_output* output, std::uint64_t stream)
+    : owner_(std::move(owner)), name_(name), output_(output), scene_(owner_.settings, Scene::StreamSeeds(stream)) {
+  wl_output_add_listener(output_, &kOutput, this);
+}
+
+WaylandOutput::~WaylandOutput() {
+  if (frameCallback_ != nullptr) wl_callback_destroy(frameCallback_);
+  scene_.Release();  // before the memory it draws in goes
+  frames_.Free();
+  if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
+  if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
+  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
+  if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  wl_output_destroy(output_);
+}
+
+int WaylandOutput::DesktopX(double x) const {
+  const double perLogical = width_ > 0 ? static_cast<double>(scene_.GetBitmap().Width()) / width_ : scale_;
+  return static_cast<int>(std::floor((x_ + x) * perLogical));
+}
+
+int WaylandOutput::DesktopY(double y) const {
+  const double perLogical = height_ > 0 ? static_cast<double>(scene_.GetBitmap().Height()) / height_ : scale_;
+  return static_cast<int>(std::floor((y_ + y) * perLogical));
+}
+
+void WaylandOutput::Described() {
+  if (surface_ == nullptr) {
+    MakeSurface();
+  } else {
+    Resize();
+  }
+}
+
+void WaylandOutput::FractionalScale(std::uint32_t scale) {
+  fractionalScale_ = scale;
+  Resize();
+}
+
+void WaylandOutput::ToplevelSize(int width, int height) {
+  // No size given: the output's, as full screen is.
+  width_ = width > 0 ? width : modeWidth_ / scale_;
+  height_ = height > 0 ? height : modeHeight_ / scale_;
+}
+
+void WaylandOutput::MakeSurface() {
+  const WaylandGlobals& globals = owner_.connection.Globals();
+  surface_ = wl_compositor_create_surface(globals.compositor);
+  if (globals.viewporter != nullptr && globals.fractionalScales != nullptr) {
+    viewport_ = wp_viewporter_get_viewport(globals.viewporter, surface_);
+    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractionalScales, surface_);
+    wp_fractional_scale_v1_add_listener(fractional_, &kFractionalScale, this);
+  }
+  if (globals.layerShell != nullptr) {
+    const bool above = owner_.above;
+    layer_ = zwlr_layer_shell_v1_get_layer_surface(
+        globals.layerShell, surface_, output_,
+        above ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM, "mxq");
+    zwlr_layer_surface_v1_add_listener(layer_, &kLayerSurface, this);
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);  // over panels too
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, above ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                                                   : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  } else {
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(globals.wmBase, surface_);
+    xdg_surface_add_listener(xdgSurface_, &kXdgSurface, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    xdg_toplevel_add_listener(toplevel_, &kToplevel, this);
+    xdg_toplevel_set_title(toplevel_, "Patterns");
+    xdg_toplevel_set_app_id(toplevel_, "org.mxq.mxq");
+    xdg_toplevel_set_fullscreen(toplevel_, output_);
+  }
+  wl_surface_commit(surface_);  // the first commit, without a buffer: asks for a configure
+  owner_.connection.Flush();
+}
+
+void WaylandOutput::Configure(int logicalWidth, int logicalHeight) {
+  if (logicalWidth > 0 && logicalHeight > 0) {  // a toplevel's size came with its own event
+    width_ = logicalWidth;
+    height_ = logicalHeight;
+  }
+  if (width_ > 0 && height_ > 0) Resize();
+}
+
+void WaylandOutput::Resize() {
+  try {
+    Remake();
+  } catch (const std::exception& error) {
+    scene_.Release();
+    frames_.Free();
+    owner_.failed(error.what());
+  }
+}
+
+void WaylandOutput::Remake() {
+  if (width_ <= 0 || height_ <= 0) return;
+  // The physical pixels: by the fractional scale where one is given, else the integer one.
+  const bool byViewport = viewport_ != nullptr && fractionalScale_ != 0;
+  const int pixelsWide = byViewport ? static_cast<int>((width_ * fractionalScale_ + 60) / 120) : width_ * scale_;
+  const int pixelsHigh = byViewport ? static_cast<int>((height_ * fractionalScale_ + 60) / 120) : height_ * scale_;
+  const Bitmap& bitmap = scene_.GetBitmap();
+  if (bitmap.Width() == pixelsWide && bitmap.Height() == pixelsHigh) return;
+  scene_.Release();
+  frames_.Make(owner_.connection.Globals().shm, pixelsWide, pixelsHigh);
+  if (byViewport) {
+    wl_surface_set_buffer_scale(surface_, 1);
+    wp_viewport_set_destination(viewport_, width_, height_);
+  } else {
+    wl_surface_set_buffer_scale(surface_, scale_);
+  }
+  scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
+  Present();
+}
+
+void WaylandOutput::Tick(bool swarm) {
+  if (!scene_.GetBitmap().HasPixels()) return;
+  if (frameCallback_ != nullptr && ++waitingTicks_ > kRestAfterTicks) return;  // nobody looks: rest
+  if (!FreeToDraw()) return;  // both are the compositor's for now
+  if (swarm) scene_.Tick();
+  Present();
+}
+
+void WaylandOutput::FrameDone() {
+  wl_callback_destroy(frameCallback_);
+  frameCallback_ = nullptr;
+  waitingTicks_ = 0;
+}
+
+// Shows the frame the scene drew in, with damage for what changed since the last one shown, and
+// moves the scene on to a free frame.
+void WaylandOutput::Present() {
+  if (frameCallback_ != nullptr || scene_.Changed().empty() || frames_.DrawingHeld()) return;
+  wl_surface_attach(surface_, frames_.Hand(scene_.Changed()), 0, 0);
+  for (const Rect& area : scene_.Changed()) {
+    wl_surface_damage_buffer(surface_, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  }
+  scene_.ClearChanged();
+  frameCallback_ = wl_surface_frame(surface_);
+  wl_callback_add_listener(frameCallback_, &kFrame, this);
+  wl_surface_commit(surface_);
+  owner_.connection.Flush();
+  FreeToDraw();
+}
+
+bool WaylandOutput::FreeToDraw() {
+  if (!frames_.FreeToDraw()) return false;
+  scene_.GetBitmap().SwitchMemory(frames_.Drawing());
+  return true;
+}
+
+}  // namespace mxq

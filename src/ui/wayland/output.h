@@ -1,0 +1,105 @@
+// One Wayland output as the saver covers it: its surface (a layer-shell surface, or a
+// full-screen toplevel where there is no layer shell), its scene at the output's size in
+// physical pixels, shown one to one, and the two frames the scene draws in.
+//
+// The buffer scale is the output's; with a fractional scale, where the compositor offers it, the
+// frames have the physical pixels and a viewport shows them at the surface's size. What changed
+// is shown with damage for the changed areas only, at most once per frame callback. An output
+// that asks for no frames (hidden, powered off) costs nothing: its swarm rests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/scene.h"
+#include "core/settings.h"
+#include "ui/wayland/connection.h"
+#include "ui/wayland/shm_frames.h"
+
+struct wl_callback;
+struct wl_output;
+struct wl_surface;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zwlr_layer_surface_v1;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
+
+namespace mxq {
+
+class WaylandConnection;
+
+class WaylandOutput {
+ public:
+  struct Owner {
+    WaylandConnection& connection;
+    const Settings& settings;
+    bool above;                            // the saver above all; else below the windows, no input
+    std::function<void()> closed;          // the compositor closed the surface
+    std::function<void(const char*)> failed;  // a failure inside an event, for the event loop
+  };
+
+  WaylandOutput(Owner owner, std::uint32_t name, wl_output* output, std::uint64_t stream);
+  ~WaylandOutput();
+  WaylandOutput(const WaylandOutput&) = delete;
+  WaylandOutput& operator=(const WaylandOutput&) = delete;
+
+  std::uint32_t Name() const { return name_; }
+  wl_surface* Surface() const { return surface_; }
+
+  // One tick: the scene steps (unless swarm is false: the screen stays black) and what changed
+  // is shown, when the compositor has a frame for it.
+  void Tick(bool swarm);
+
+  // A position on the surface, logical pixels, in physical pixels of the whole desktop.
+  int DesktopX(double x) const;
+  int DesktopY(double y) const;
+  // Whether a position on the surface, logical pixels, lies on it.
+  bool Inside(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+  // What the listeners call; not for the program's own use.
+  void Placed(int x, int y) { x_ = x, y_ = y; }
+  void Mode(int width, int height) { modeWidth_ = width, modeHeight_ = height; }
+  void Scale(int factor) { scale_ = factor > 0 ? factor : 1; }
+  void Described();
+  void FractionalScale(std::uint32_t scale);
+  void Configure(int logicalWidth, int logicalHeight);
+  void ToplevelSize(int width, int height);
+  void FrameDone();
+  void Closed() { owner_.closed(); }
+
+ private:
+  void MakeSurface();
+  // The frames and the scene anew at the surface's size in physical pixels, black. Runs inside
+  // libwayland's dispatch, which no exception may cross: a failure is reported from the event
+  // loop, and the output shows nothing.
+  void Resize();
+  void Remake();
+  void Present();
+  // Makes the scene draw in a frame that the compositor does not hold; false when both are held.
+  bool FreeToDraw();
+
+  Owner owner_;
+  std::uint32_t name_;
+  wl_output* output_;
+  int x_ = 0;  // the output's place in the desktop, logical pixels
+  int y_ = 0;
+  int scale_ = 1;
+  int modeWidth_ = 0;  // physical pixels
+  int modeHeight_ = 0;
+  wl_surface* surface_ = nullptr;
+  zwlr_layer_surface_v1* layer_ = nullptr;
+  xdg_surface* xdgSurface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
+  wp_fractional_scale_v1* fractional_ = nullptr;
+  std::uint32_t fractionalScale_ = 0;  // the compositor's preferred scale in 120ths; 0: none given
+  int width_ = 0;  // the surface's size, logical pixels
+  int height_ = 0;
+  Scene scene_;
+  ShmFrames frames_;
+  wl_callback* frameCallback_ = nullptr;
+  int waitingTicks_ = 0;
+};
+
+}  // namespace mxq

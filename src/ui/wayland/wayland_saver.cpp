@@ -1,0 +1,214 @@
+// The Wayland saver: its outputs, its seat's input, and its tick.
+#include "ui/wayland/wayland_saver.h"
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
+
+#include "core/errors.h"
+#include "ui/application.h"
+
+namespace mxq {
+
+namespace {
+
+WaylandSaver* Saver(void* data) { return static_cast<WaylandSaver*>(data); }
+
+const wl_seat_listener kSeat = {
+    [](void* data, wl_seat*, std::uint32_t capabilities) { Saver(data)->Seat(capabilities); },
+    [](void*, wl_seat*, const char*) {}};
+
+const wl_keyboard_listener kKeyboard = {
+    [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+      if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        Saver(data)->Keymap(fd, size);
+      } else {
+        ::close(fd);
+      }
+    },
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+      Saver(data)->Key(key, state);
+    },
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+       std::uint32_t group) { Saver(data)->Modifiers(depressed, latched, locked, group); },
+    [](void*, wl_keyboard*, std::int32_t, std::int32_t) {}};
+
+const wl_pointer_listener kPointer = {
+    [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+      Saver(data)->PointerAt(surface, wl_fixed_to_double(x), wl_fixed_to_double(y), serial);
+    },
+    [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+      Saver(data)->PointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
+    },
+    [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+      Saver(data)->Button(button, state);
+    },
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+    // From version 5 on, which is not bound.
+    [](void*, wl_pointer*) {}, [](void*, wl_pointer*, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {}, [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {}};
+
+}  // namespace
+
+WaylandSaver::WaylandSaver(Application& application, const Settings& settings, Ending& ending, Mode mode)
+    : application_(application), settings_(settings), ending_(ending), mode_(mode) {
+  connection_ = std::make_unique<WaylandConnection>(WaylandConnection::Hooks{
+      [this](std::uint32_t name, wl_output* output) { AddOutput(name, output); },
+      [this](wl_seat* seat) {
+        seat_ = seat;
+        wl_seat_add_listener(seat_, &kSeat, this);
+      },
+      [this](std::uint32_t name) {
+        std::erase_if(outputs_, [&](const auto& output) {
+          if (output->Name() != name) return false;
+          if (pointerOutput_ == output.get()) pointerOutput_ = nullptr;
+          return true;
+        });
+      }});
+  connection_->Roundtrip();  // the globals bound
+  const WaylandGlobals& globals = connection_->Globals();
+  if (globals.compositor == nullptr || globals.shm == nullptr || (globals.layerShell == nullptr && globals.wmBase == nullptr)) {
+    throw Exception("the Wayland compositor offers no surface for a screen saver (wl_compositor, wl_shm, "
+                    "and zwlr_layer_shell_v1 or xdg_wm_base)");
+  }
+  if (globals.layerShell == nullptr) {
+    std::fprintf(stderr, "mxq: the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead\n");
+  }
+  if (mode_ == Mode::kSaver) ending_.Watch();
+  connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces
+
+  notifier_ = std::make_unique<QSocketNotifier>(connection_->Fd(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { connection_->Dispatch(); });
+  timer_.setTimerType(Qt::PreciseTimer);
+  timer_.setInterval(Scene::kTickPeriod);
+  connect(&timer_, &QTimer::timeout, this, [this] { application_.Guard([this] { Tick(); }); });
+  timer_.start();
+}
+
+WaylandSaver::~WaylandSaver() {
+  // Everything made on the connection, before it goes.
+  notifier_.reset();
+  outputs_.clear();
+  if (keyState_ != nullptr) xkb_state_unref(keyState_);
+  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
+  if (xkb_ != nullptr) xkb_context_unref(xkb_);
+  if (keyboard_ != nullptr) wl_keyboard_release(keyboard_);
+  if (pointer_ != nullptr) wl_pointer_release(pointer_);
+  connection_.reset();
+}
+
+void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
+  WaylandOutput::Owner owner{*connection_, settings_, mode_ == Mode::kSaver, [this] { EndIf(true); },
+                             [this](const char* message) {
+                               QMetaObject::invokeMethod(
+                                   this, [this, text = QString::fromUtf8(message)] { application_.ShowError(text); },
+                                   Qt::QueuedConnection);
+                             }};
+  outputs_.push_back(std::make_unique<WaylandOutput>(std::move(owner), name, output, outputsMade_++));
+}
+
+void WaylandSaver::Tick() {
+  connection_->DispatchPending();
+  // Behind the setup dialog the screen stays black, as on X11: the swarm waits for the saver.
+  for (const auto& output : outputs_) output->Tick(mode_ == Mode::kSaver);
+  connection_->Flush();
+}
+
+void WaylandSaver::Seat(std::uint32_t capabilities) {
+  if (mode_ != Mode::kSaver) return;  // input is the dialog's
+  // Keyboards and pointers come and go (a virtual keyboard exists only while it types).
+  const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (keyboard && keyboard_ == nullptr) {
+    keyboard_ = wl_seat_get_keyboard(seat_);
+    wl_keyboard_add_listener(keyboard_, &kKeyboard, this);
+  } else if (!keyboard && keyboard_ != nullptr) {
+    wl_keyboard_release(keyboard_);
+    keyboard_ = nullptr;
+  }
+  const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (pointer && pointer_ == nullptr) {
+    pointer_ = wl_seat_get_pointer(seat_);
+    wl_pointer_add_listener(pointer_, &kPointer, this);
+  } else if (!pointer && pointer_ != nullptr) {
+    wl_pointer_release(pointer_);
+    pointer_ = nullptr;
+    pointerOutput_ = nullptr;
+  }
+}
+
+void WaylandSaver::Keymap(int fd, std::uint32_t size) {
+  void* text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (text == MAP_FAILED) return;
+  if (xkb_ == nullptr) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap = xkb_keymap_new_from_string(xkb_, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+  ::munmap(text, size);
+  if (keymap == nullptr) return;
+  if (keyState_ != nullptr) xkb_state_unref(keyState_);
+  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
+  keymap_ = keymap;
+  keyState_ = xkb_state_new(keymap_);
+}
+
+void WaylandSaver::Key(std::uint32_t key, std::uint32_t state) {
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || keyState_ == nullptr) return;
+  const xkb_keycode_t code = key + 8;  // evdev to XKB
+  const xkb_keysym_t symbol = xkb_state_key_get_one_sym(keyState_, code);
+  char text[16];
+  Ending::Key kind = Ending::Key::kNone;
+  if (symbol == XKB_KEY_Tab || symbol == XKB_KEY_ISO_Left_Tab) {
+    kind = Ending::Key::kTab;
+  } else if (symbol == XKB_KEY_Delete || symbol == XKB_KEY_KP_Delete) {
+    kind = Ending::Key::kDelete;
+  } else if (xkb_state_key_get_utf8(keyState_, code, text, sizeof text) > 0) {
+    kind = Ending::Key::kCharacter;
+  }
+  EndIf(ending_.KeyPressed(kind));
+}
+
+void WaylandSaver::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+  if (keyState_ != nullptr) xkb_state_update_mask(keyState_, depressed, latched, locked, 0, 0, group);
+}
+
+void WaylandSaver::PointerAt(wl_surface* surface, double x, double y, std::uint32_t enterSerial) {
+  pointerOutput_ = nullptr;
+  for (const auto& output : outputs_) {
+    if (output->Surface() == surface) pointerOutput_ = output.get();
+  }
+  wl_pointer_set_cursor(pointer_, enterSerial, nullptr, 0, 0);  // hidden over the saver
+  PointerMoved(x, y);
+}
+
+void WaylandSaver::PointerMoved(double x, double y) {
+  if (pointerOutput_ == nullptr) return;
+  pointerX_ = x;
+  pointerY_ = y;
+  EndIf(ending_.PointerAt(pointerOutput_->DesktopX(x), pointerOutput_->DesktopY(y)));
+}
+
+void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {
+  if (button != BTN_LEFT) return;
+  if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+    ending_.LeftPressed();
+  } else {
+    EndIf(ending_.LeftReleased(pointerOutput_ != nullptr && pointerOutput_->Inside(pointerX_, pointerY_)));
+  }
+}
+
+void WaylandSaver::EndIf(bool ends) {
+  if (!ends || ended_ || mode_ != Mode::kSaver) return;
+  ended_ = true;
+  timer_.stop();
+  application_.RequestQuit();
+}
+
+}  // namespace mxq
