@@ -74,8 +74,9 @@ void Swarm::StepSwarm(Canvas& canvas, int width, int height) {
     std::int16_t dy = Low16(d - u);
 
     canvas.SetPenWidth(settings_.BugThick);
-    const auto seen = static_cast<std::int32_t>(canvas.Pixels(Low16(x + dx), Low16(y + dy)));
-    if (seen > 0) {
+    // Something drawn there bounces; off the bitmap nothing is, and the bug goes on.
+    const Colour seen = canvas.Pixels(Low16(x + dx), Low16(y + dy));
+    if (seen != kBlack && seen != kInvalidColour) {
       dx = Low16(-dx * settings_.BugBounce);
       dy = Low16(-dy * settings_.BugBounce);
       canvas.MoveTo(Low16(x + dx), Low16(y + dy));

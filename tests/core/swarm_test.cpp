@@ -1,4 +1,5 @@
-// The swarm: the order of its random draws, the target's wander, the reaches, the bounce.
+// The swarm: the order of its random draws as one golden trace; the target's wander, the reaches
+// and the bounce as properties.
 #include "core/swarm.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 constexpr int kW = 320;
 constexpr int kH = 240;
 
-// A swarm on a black bitmap, and a twin generator that replays its draws.
+// A swarm on a black bitmap, from a fixed seed.
 class SwarmTest : public ::testing::Test {
  protected:
   SwarmTest() {
@@ -27,30 +28,44 @@ class SwarmTest : public ::testing::Test {
 
   Settings settings_;
   RandomGenerator random_ = RandomGenerator::Reproducible(11);
-  RandomGenerator twin_ = RandomGenerator::Reproducible(11);
   Swarm swarm_{settings_, random_};
   Bitmap buffer_;
 };
 
-TEST_F(SwarmTest, ResetDrawsPositionsAndColoursInOrderThenReseeds) {
+// One golden trace from a fixed seed pins the order of every draw: the reset's positions and
+// colours, the reseed, the target's wander and pull-back, each bug's four reaches and its bounces
+// off what the steps before drew (nothing is wiped in between).
+TEST_F(SwarmTest, AGoldenTracePinsTheOrderOfTheDraws) {
   settings_.NumBugs = 3;
   swarm_.ResetScene(kW, kH);
-  for (int i = 0; i < 3; ++i) {
-    const int x = twin_.Random(kW);
-    const int y = twin_.Random(kH);
-    const Colour red = twin_.Random(255);
-    const Colour green = twin_.Random(255);
-    const Colour blue = twin_.Random(255);
-    EXPECT_EQ(swarm_.BugPos[i], (Point16{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}));
-    EXPECT_EQ(swarm_.BugColor[i], red | green << 8 | blue << 16);
-  }
+  EXPECT_EQ(swarm_.BugPos[0], (Point16{35, 233}));
+  EXPECT_EQ(swarm_.BugPos[1], (Point16{183, 105}));
+  EXPECT_EQ(swarm_.BugPos[2], (Point16{134, 182}));
   EXPECT_EQ(swarm_.BugPos[3], Point16{}) << "entries beyond NumBugs are untouched";
-  twin_.Randomize();
-  const int tx = twin_.Random(kW);
-  const int ty = twin_.Random(kH);
-  EXPECT_EQ(swarm_.Target, (Point16{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty)}));
+  EXPECT_EQ(swarm_.BugColor[0], 0xB91E99u);
+  EXPECT_EQ(swarm_.BugColor[1], 0xBCCA17u);
+  EXPECT_EQ(swarm_.BugColor[2], 0x613C96u);
+  EXPECT_EQ(swarm_.Target, (Point16{81, 23}));
   EXPECT_EQ(swarm_.TargetHold, 10);
   EXPECT_EQ(swarm_.TargetTicks, 1);
+  for (int i = 0; i < 25; ++i) Step();
+  EXPECT_EQ(swarm_.BugPos[0], (Point16{87, 220}));
+  EXPECT_EQ(swarm_.BugPos[1], (Point16{186, 153}));
+  EXPECT_EQ(swarm_.BugPos[2], (Point16{190, 206}));
+  EXPECT_EQ(swarm_.Target, (Point16{132, 30}));
+  EXPECT_EQ(swarm_.TargetHold, 16);
+  EXPECT_EQ(swarm_.TargetTicks, 16);
+}
+
+TEST_F(SwarmTest, AResetPlacesEveryBugOnTheScreen) {
+  settings_.NumBugs = 200;
+  for (int round = 0; round < 20; ++round) {
+    swarm_.ResetScene(kW, kH);
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_TRUE(swarm_.BugPos[i].x >= 0 && swarm_.BugPos[i].x < kW && swarm_.BugPos[i].y >= 0 && swarm_.BugPos[i].y < kH);
+    }
+    EXPECT_TRUE(swarm_.Target.x >= 0 && swarm_.Target.x < kW && swarm_.Target.y >= 0 && swarm_.Target.y < kH);
+  }
 }
 
 TEST_F(SwarmTest, TheTargetFirstMovesOnTheTenthStep) {
@@ -83,25 +98,6 @@ TEST_F(SwarmTest, TheZeroedSwarmMovesItsTargetAtOnce) {
   EXPECT_LT(swarm_.TargetHold, 20);
 }
 
-TEST_F(SwarmTest, TheTargetIsPulledBackSoftlyInDrawOrder) {
-  settings_.NumBugs = 0;
-  swarm_.Target = {kW + 100, -50};
-  swarm_.TargetHold = 0;
-  RandomGenerator probe = random_;  // a copy replays the next draws
-  const int hold = probe.Random(20);
-  int a = probe.Random(200), b = probe.Random(200);
-  int x = kW + 100 + (b - a);
-  a = probe.Random(200), b = probe.Random(200);
-  int y = -50 + (b - a);
-  if (x > kW) x -= probe.Random(300);
-  if (x < 0) x += probe.Random(300);
-  if (y > kH) y -= probe.Random(300);
-  if (y < 0) y += probe.Random(300);
-  Step();
-  EXPECT_EQ(swarm_.TargetHold, hold);
-  EXPECT_EQ(swarm_.Target, (Point16{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}));
-}
-
 TEST_F(SwarmTest, TheTargetWandersOverTheScreen) {
   settings_.NumBugs = 0;
   int onScreen = 0;
@@ -112,28 +108,6 @@ TEST_F(SwarmTest, TheTargetWandersOverTheScreen) {
     onScreen += swarm_.Target.x >= 0 && swarm_.Target.x <= kW && swarm_.Target.y >= 0 && swarm_.Target.y <= kH;
   }
   EXPECT_GT(onScreen, 10000);
-}
-
-TEST_F(SwarmTest, AStepDrawsItsReachesInOrderAndLeansTowardTheTarget) {
-  settings_.NumBugs = 1;
-  swarm_.ResetScene(kW, kH);
-  swarm_.TargetHold = 1000;  // the target stays put
-  swarm_.Target = {100, 100};
-  swarm_.BugPos[0] = {200, 50};  // right of the target and above it
-  // Replay: the twin follows the swarm's draws so far.
-  for (int i = 0; i < 5; ++i) twin_.Random(i < 1 ? kW : i < 2 ? kH : 255);
-  twin_.Randomize();
-  twin_.Random(kW);
-  twin_.Random(kH);
-
-  const int L = settings_.BugLength;
-  const int S = settings_.BugSpeed;
-  const int q = twin_.Random(L);      // left reach: not left of the target
-  const int r = twin_.Random(L - S);  // right reach: shorter, the bug is right of the target
-  const int u = twin_.Random(L - S);  // up reach: shorter, the bug is above the target
-  const int d = twin_.Random(L);
-  Step();
-  EXPECT_EQ(swarm_.BugPos[0], (Point16{static_cast<std::int16_t>(200 + r - q), static_cast<std::int16_t>(50 + d - u)}));
 }
 
 TEST_F(SwarmTest, BugsDriftTowardTheTarget) {
@@ -177,13 +151,21 @@ TEST_F(SwarmTest, ACollisionBouncesWithoutDrawing) {
   settings_.BugBounce = 5;
   swarm_.ResetScene(kW, kH);
   swarm_.TargetHold = 1000;
-  swarm_.BugPos[0] = {100, 100};
-  swarm_.Target = {100, 100};  // level: all four reaches are L
-  RandomGenerator probe = random_;  // a copy replays the next draws
-  const int q = probe.Random(9), r = probe.Random(9), u = probe.Random(9), d = probe.Random(9);
-  const int dx = r - q, dy = d - u;
-  Step();
-  EXPECT_EQ(swarm_.BugPos[0], (Point16{static_cast<std::int16_t>(100 - 5 * dx), static_cast<std::int16_t>(100 - 5 * dy)}));
+  bool moved = false;
+  for (int i = 0; i < 20; ++i) {
+    const Point16 before{100, 100};
+    swarm_.BugPos[0] = before;
+    swarm_.Target = before;  // level: all four reaches are L
+    Step();
+    // Back by BugBounce times the step it could not take, which spans less than BugLength.
+    const int dx = swarm_.BugPos[0].x - before.x, dy = swarm_.BugPos[0].y - before.y;
+    EXPECT_EQ(dx % 5, 0);
+    EXPECT_EQ(dy % 5, 0);
+    EXPECT_LT(std::abs(dx), 5 * settings_.BugLength);
+    EXPECT_LT(std::abs(dy), 5 * settings_.BugLength);
+    moved = moved || dx != 0 || dy != 0;
+  }
+  EXPECT_TRUE(moved);
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) ASSERT_EQ(buffer_.GetCanvas().Pixels(x, y), kWhite);
   }

@@ -59,6 +59,14 @@ def descendants(pid):
     return below
 
 
+def one_line_of_ours(test, error):
+    """Asserts that standard error holds exactly one line, and that it is ours; gives it."""
+    lines = error.strip().splitlines()
+    test.assertEqual(len(lines), 1, error)
+    test.assertTrue(lines[0].startswith("mxq: "), lines[0])
+    return lines[0]
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -128,6 +136,11 @@ class Desktop:
 
     def probe(self, *arguments):
         return self.run([XPROBE, *arguments]).strip()
+
+    def colours(self, x, y, width, height):
+        """{"nonblack": n, "white": n} of the area as the screen shows it."""
+        found = self.probe("colours", str(x), str(y), str(width), str(height))
+        return {name: int(count) for name, count in (pair.split("=") for pair in found.split())}
 
     def settings_file(self):
         return os.path.join(self.config, "WUBL.INI")

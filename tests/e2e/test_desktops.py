@@ -11,12 +11,11 @@ import sys
 import tempfile
 import unittest
 
-from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, descendants, home_for_nobody, wait_until
+from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, descendants, home_for_nobody, one_line_of_ours, wait_until
 
 
 def colours(desktop, x, y, width, height):
-    found = dict(pair.split("=") for pair in desktop.probe("colours", str(x), str(y), str(width), str(height)).split())
-    return int(found["nonblack"])
+    return desktop.colours(x, y, width, height)["nonblack"]
 
 
 class CommandLineTest(unittest.TestCase):
@@ -41,14 +40,13 @@ class CommandLineTest(unittest.TestCase):
         for arguments, option in [(["--num-bugs", "abc"], "--num-bugs"), (["-bug-bounce"], "--bug-bounce")]:
             shown = self.run_mxq(*arguments)
             self.assertEqual(shown.returncode, 1, arguments)
-            self.assertEqual(len(shown.stderr.strip().splitlines()), 1, shown.stderr)
-            self.assertIn(option, shown.stderr)
+            self.assertIn(option, one_line_of_ours(self, shown.stderr))
 
     def test_an_unknown_word_with_two_dashes_is_one_line_and_1(self):
         for word in ["--num-bug", "--trail", "--frobnicate"]:
             shown = self.run_mxq(word, "5")
             self.assertEqual((shown.returncode, shown.stdout), (1, ""), word)
-            self.assertEqual(shown.stderr.strip().splitlines(), [f"mxq: unknown option '{word}' (mxq --help lists them)"])
+            self.assertEqual(one_line_of_ours(self, shown.stderr), f"mxq: unknown option '{word}' (mxq --help lists them)")
 
     def test_a_value_after_equals_counts(self):
         saver = self.desktop.start("--num-bugs=0")
@@ -165,8 +163,7 @@ class HostedTest(unittest.TestCase):
         for window_id in ["0x7ffffff0", "banana"]:
             saver = self.desktop.start("--window-id", window_id)
             self.assertEqual(saver.wait(), 1, window_id)
-            self.assertEqual(len(saver.error.strip().splitlines()), 1, saver.error)
-            self.assertTrue(saver.error.startswith("mxq: "), saver.error)
+            one_line_of_ours(self, saver.error)
 
 
 def two_monitors(desktop):

@@ -12,7 +12,7 @@ import tempfile
 import threading
 import unittest
 
-from desktop import Desktop, as_nobody, wait_until
+from desktop import Desktop, as_nobody, one_line_of_ours, wait_until
 
 KINDS = ["fifo", "link to /dev/zero", "sparse gigabyte"]
 
@@ -154,9 +154,7 @@ class SurroundingsTest(unittest.TestCase):
         self.desktop.xvfb.wait()
         self.desktop.xvfb = None
         self.assertEqual(saver.wait(), 1)
-        lines = saver.error.strip().splitlines()
-        self.assertEqual(len(lines), 1, saver.error)
-        self.assertTrue(lines[0].startswith("mxq: "), lines[0])
+        one_line_of_ours(self, saver.error)
 
 
 if __name__ == "__main__":

@@ -36,9 +36,9 @@ class SaverTest(unittest.TestCase):
 
     def test_covers_the_screen_hides_the_pointer_and_draws_the_swarm(self):
         self.assertEqual(self.desktop.probe("cursor"), "hidden")
-        colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "0", *map(str, SIZE)).split())
-        self.assertGreater(int(colours["nonblack"]), 50, "bugs are drawn")
-        self.assertEqual(int(colours["white"]), 0, "the white of a new bitmap never shows")
+        colours = self.desktop.colours(0, 0, *SIZE)
+        self.assertGreater(colours["nonblack"], 50, "bugs are drawn")
+        self.assertEqual(colours["white"], 0, "the white of a new bitmap never shows")
         self.assertEqual(self.desktop.probe("rival", "0.5"), "Patterns", "a window mapped later stays below")
         if WINDOW_MANAGER:
             window = self.desktop.visible_window_id("Patterns")

@@ -35,8 +35,7 @@ class SetupTest(SetupCase):
         self.assertGreater(width, 300)
         self.assertEqual(self.desktop.probe("cursor"), "visible")
         self.assertTrue(self.desktop.frames(20), "the saver ticks behind the dialog")
-        colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "400", "800", "200").split())
-        self.assertEqual(int(colours["nonblack"]), 0, "trails off: black behind the dialog")
+        self.assertEqual(self.desktop.colours(0, 400, 800, 200)["nonblack"], 0, "trails off: black behind the dialog")
 
     def test_keyboard_save_writes_the_file_and_ends(self):
         self.desktop.xdotool("type", "12")  # over the selected text of the first box
@@ -126,8 +125,7 @@ class SetupWithTrailsTest(SetupCase):
 
     def test_the_saver_turns_white_behind_the_dialog(self):
         def white():
-            colours = dict(pair.split("=") for pair in self.desktop.probe("colours", "0", "400", "800", "200").split())
-            return int(colours["white"])
+            return self.desktop.colours(0, 400, 800, 200)["white"]
         self.assertTrue(wait_until(lambda: white() > 800 * 200 * 9 // 10), white())
 
 

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import MXQ, NOBODY, as_nobody, home_for_nobody, wait_until
+from desktop import MXQ, NOBODY, as_nobody, home_for_nobody, one_line_of_ours, wait_until
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
@@ -56,26 +56,26 @@ class Compositor:
     def run(self, *command):
         return subprocess.run(self.as_nobody(*command), env=self.env, capture_output=True, timeout=60)
 
-    def shot(self, output):
-        """(width, height, {colour: count}) of what the output shows, or None."""
+    def pixels(self, output):
+        """(width, height, bytes of RGB) of what the output shows, or None."""
         done = self.run("grim", "-t", "ppm", "-o", output, "-")
         if done.returncode != 0:
             return None
-        header, width, height, depth, pixels = done.stdout.split(maxsplit=4)
+        _, width, height, _, pixels = done.stdout.split(maxsplit=4)
         width, height = int(width), int(height)
-        counts = {}
-        data = pixels[: width * height * 3]
-        for colour in {RED, (0, 0, 0)}:
-            counts[colour] = 0
+        return width, height, pixels[: width * height * 3]
+
+    def shot(self, output):
+        """(width, height, {colour: count}) of what the output shows, or None."""
+        picture = self.pixels(output)
+        if picture is None:
+            return None
+        width, height, data = picture
+        counts = {RED: 0, (0, 0, 0): 0}
         for i in range(0, len(data), 3):
             colour = (data[i], data[i + 1], data[i + 2])
             counts[colour] = counts.get(colour, 0) + 1
         return width, height, counts
-
-    def pixels(self, output):
-        """(width, height, bytes of RGB) of what the output shows."""
-        header, width, height, depth, pixels = self.run("grim", "-t", "ppm", "-o", output, "-").stdout.split(maxsplit=4)
-        return int(width), int(height), pixels
 
     def start(self, *arguments):
         return subprocess.Popen(self.as_nobody(self.mxq, *arguments), env=self.env, stdout=subprocess.PIPE,
@@ -238,9 +238,7 @@ class WaylandSaverTest(unittest.TestCase):
         self.sway.process.kill()
         self.sway.process.wait()
         self.assertEqual(self.wait(), 1)
-        lines = self.error.strip().splitlines()
-        self.assertEqual(len(lines), 1, self.error)
-        self.assertTrue(lines[0].startswith("mxq: "), lines[0])
+        one_line_of_ours(self, self.error)
 
 
 @unittest.skipIf(os.geteuid() != 0, "runs weston as another user, which needs root")
