@@ -34,7 +34,7 @@ mxq_install_packages() {
 
 mxq_build() {
   cmake -S "$MXQ_ROOT" -B "$MXQ_BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$MXQ_BUILD" --parallel "$(nproc)" -- --no-print-directory
+  cmake --build "$MXQ_BUILD" --parallel "$(nproc)"
 }
 
 # Everything again with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the
@@ -42,7 +42,7 @@ mxq_build() {
 mxq_build_sanitized() {
   CC=clang CXX=clang++ cmake -S "$MXQ_ROOT" -B "$MXQ_SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMXQ_SANITIZE=ON -DMXQ_FUZZ=ON >/dev/null
-  cmake --build "$MXQ_SANITIZE_BUILD" --parallel "$(nproc)" -- --no-print-directory
+  cmake --build "$MXQ_SANITIZE_BUILD" --parallel "$(nproc)"
 }
 
 # How the sanitizers report: any report fails the program that made it; leaks of the libraries

@@ -105,6 +105,60 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xMin, do
   return true;
 }
 
+// The points within radius of the segment from a to b: two discs at the ends and the band
+// between them.
+class Capsule {
+ public:
+  Capsule(double ax, double ay, double bx, double by, double radius)
+      : ax_(ax), ay_(ay), bx_(bx), by_(by), dx_(bx - ax), dy_(by - ay), length2_(dx_ * dx_ + dy_ * dy_),
+        reach_(radius * std::sqrt(length2_)), r2_(radius * radius) {}
+
+  // Where the horizontal line at y crosses the capsule, from lo to hi; false where it does not.
+  bool Across(double y, double& lo, double& hi) const {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    lo = kInfinity;
+    hi = -kInfinity;
+    Disc(ax_, ay_, y, lo, hi);
+    Disc(bx_, by_, y, lo, hi);
+    if (length2_ > 0.0) {
+      // The band: 0 <= projection <= length2, |cross| <= reach, each linear in x - ax.
+      double bandLo = -kInfinity;
+      double bandHi = kInfinity;
+      Limit(dx_, (y - ay_) * dy_, 0.0, length2_, bandLo, bandHi);
+      Limit(dy_, -(y - ay_) * dx_, -reach_, reach_, bandLo, bandHi);
+      if (bandLo <= bandHi) {
+        lo = std::min(lo, ax_ + bandLo);
+        hi = std::max(hi, ax_ + bandHi);
+      }
+    }
+    return lo <= hi;
+  }
+
+ private:
+  void Disc(double cx, double cy, double y, double& lo, double& hi) const {
+    const double e = y - cy;
+    const double s = r2_ - e * e;
+    if (s < 0.0) return;
+    const double h = std::sqrt(s);
+    lo = std::min(lo, cx - h);
+    hi = std::max(hi, cx + h);
+  }
+  // Narrows [bandLo, bandHi] to the t with min <= slope * t + constant <= max.
+  static void Limit(double slope, double constant, double min, double max, double& bandLo, double& bandHi) {
+    if (slope == 0.0) {
+      if (constant < min || constant > max) bandLo = std::numeric_limits<double>::infinity();
+      return;
+    }
+    double p = (min - constant) / slope;
+    double q = (max - constant) / slope;
+    if (p > q) std::swap(p, q);
+    bandLo = std::max(bandLo, p);
+    bandHi = std::min(bandHi, q);
+  }
+
+  double ax_, ay_, bx_, by_, dx_, dy_, length2_, reach_, r2_;
+};
+
 }  // namespace
 
 void Bitmap::SetSize(int width, int height) {
@@ -167,27 +221,26 @@ Colour Canvas::Pixels(int x, int y) const {
   return ColourFromPixel(bitmap_.pixels_[static_cast<std::size_t>(y) * bitmap_.width_ + x]);
 }
 
-void Canvas::FillRect(const Rect& rect) {
-  const Rect area = rect.Intersected(bitmap_.Bounds());
+void Canvas::FillRect(const Rect& rect) { bitmap_.Fill(rect, PixelFromColour(brushColour_)); }
+
+void Bitmap::Fill(const Rect& rect, std::uint32_t pixel) {
+  const Rect area = rect.Intersected(Bounds());
   if (area.Empty()) return;
-  const std::uint32_t pixel = PixelFromColour(brushColour_);
   const bool black = pixel == PixelFromColour(kBlack);
   const auto fill = [&](const Rect& part) {
-    for (int y = part.top; y < part.bottom; ++y) {
-      std::fill(bitmap_.Row(y) + part.left, bitmap_.Row(y) + part.right, pixel);
-    }
+    for (int y = part.top; y < part.bottom; ++y) std::fill(Row(y) + part.left, Row(y) + part.right, pixel);
   };
-  if (black && bitmap_.ink_.AllWithin(area)) {
+  if (black && ink_.AllWithin(area)) {
     // Everything outside the ink is black already: wiping the ink wipes the area.
-    for (const Rect& ink : bitmap_.ink_.Rects()) {
+    for (const Rect& ink : ink_.Rects()) {
       fill(ink);
-      bitmap_.changed_.Add(ink);
+      changed_.Add(ink);
     }
-    bitmap_.ink_.Clear();
+    ink_.Clear();
     return;
   }
   fill(area);
-  bitmap_.Painted(area, black);
+  Painted(area, black);
 }
 
 void Canvas::LineTo(int x, int y) {
@@ -265,53 +318,13 @@ void Canvas::WideLine(int x0, int y0, int x1, int y1) {
   if (!ClipSegment(ax, ay, bx, by, -margin, -margin, bitmap_.width_ + margin, bitmap_.height_ + margin)) {
     return;
   }
-  const double dx = bx - ax;
-  const double dy = by - ay;
-  const double length2 = dx * dx + dy * dy;
-  const double reach = radius * std::sqrt(length2);
-  const double r2 = radius * radius;
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
+  const Capsule capsule(ax, ay, bx, by, radius);
   const Span rows = PixelSpan(std::min(ay, by) - radius, std::max(ay, by) + radius, bitmap_.height_);
   Rect painted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for (int row = rows.first; row <= rows.last; ++row) {
-    const double yc = row + 0.5;
-    double lo = kInfinity;
-    double hi = -kInfinity;
-    const auto disc = [&](double cx, double cy) {
-      const double e = yc - cy;
-      const double s = r2 - e * e;
-      if (s < 0.0) return;
-      const double h = std::sqrt(s);
-      lo = std::min(lo, cx - h);
-      hi = std::max(hi, cx + h);
-    };
-    disc(ax, ay);
-    disc(bx, by);
-    if (length2 > 0.0) {
-      // The band between the ends: 0 <= projection <= length2, |cross| <= reach, each linear
-      // in x - ax.
-      double bandLo = -kInfinity;
-      double bandHi = kInfinity;
-      const auto limit = [&](double slope, double constant, double min, double max) {
-        if (slope == 0.0) {
-          if (constant < min || constant > max) bandLo = kInfinity;
-          return;
-        }
-        double p = (min - constant) / slope;
-        double q = (max - constant) / slope;
-        if (p > q) std::swap(p, q);
-        bandLo = std::max(bandLo, p);
-        bandHi = std::min(bandHi, q);
-      };
-      limit(dx, (yc - ay) * dy, 0.0, length2);
-      limit(dy, -(yc - ay) * dx, -reach, reach);
-      if (bandLo <= bandHi) {
-        lo = std::min(lo, ax + bandLo);
-        hi = std::max(hi, ax + bandHi);
-      }
-    }
-    if (lo > hi) continue;
+    double lo = 0;
+    double hi = 0;
+    if (!capsule.Across(row + 0.5, lo, hi)) continue;
     const Span columns = PixelSpan(lo, hi, bitmap_.width_);
     if (columns.first > columns.last) continue;
     std::fill(bitmap_.Row(row) + columns.first, bitmap_.Row(row) + columns.last + 1, penPixel_);

@@ -100,14 +100,18 @@ class Bitmap {
 
   Canvas& GetCanvas() { return canvas_; }
 
-  // Where the pixels changed since the last TakeChanged, in a few rectangles.
+  // Where the pixels changed since the last ClearChanged, in a few rectangles.
   std::span<const Rect> Changed() const { return changed_.Rects(); }
   void ClearChanged() { changed_.Clear(); }
   // Counts the whole bitmap as changed, as when the screen must be refreshed whole.
   void MarkAllChanged();
 
+  // Fills the rectangle, clipped to the bitmap, with the pixel (0xFFRRGGBB). A black fill of an
+  // area that holds all that was drawn wipes only what was drawn.
+  void Fill(const Rect& rect, std::uint32_t pixel);
+
  private:
-  friend class Canvas;
+  friend class Canvas;  // the pen's lines write rows and record what they painted
 
   std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
   // Takes the pixels (width * height words of them, or none), fills them white and records

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/integer_text.h"
@@ -28,13 +29,50 @@ std::int16_t Stepped(std::int16_t value, int delta) { return Low16(value + delta
 
 }  // namespace
 
+// The five rows of settings: caption, edit box, spin button, and their handlers. Places are the
+// design's; each spin button sits 40 pixels right of its box.
+const std::array<TForm1::Row, 5>& TForm1::Rows() {
+  static const std::array<Row, 5> rows = {{
+      {&Settings::NumBugs, {12, 12}, {128, 8}, "100", &TForm1::Label1, &TForm1::Edit1, &TForm1::SpinButton1,
+       &TForm1::Edit1Change, &TForm1::SpinButton1UpClick, &TForm1::SpinButton1DownClick},
+      {&Settings::BugThick, {20, 44}, {128, 40}, "1", &TForm1::Label2, &TForm1::Edit2, &TForm1::SpinButton2,
+       &TForm1::Edit2Change, &TForm1::SpinButton2UpClick, &TForm1::SpinButton2DownClick},
+      {&Settings::BugLength, {40, 76}, {128, 72}, "5", &TForm1::Label3, &TForm1::Edit3, &TForm1::SpinButton3,
+       &TForm1::Edit3Change, &TForm1::SpinButton3UpClick, &TForm1::SpinButton3DownClick},
+      {&Settings::BugSpeed, {44, 108}, {128, 104}, "1", &TForm1::Label4, &TForm1::Edit4, &TForm1::SpinButton4,
+       &TForm1::Edit4Change, &TForm1::SpinButton4UpClick, &TForm1::SpinButton4DownClick},
+      {&Settings::BugBounce, {208, 12}, {340, 8}, "5", &TForm1::Label5, &TForm1::Edit5, &TForm1::SpinButton5,
+       &TForm1::Edit5Change, &TForm1::SpinButton5UpClick, &TForm1::SpinButton5DownClick},
+  }};
+  return rows;
+}
+
 TForm1::TForm1(Application& application, Settings& settings, std::filesystem::path settingsFile, QWidget* parent)
     : QDialog(parent), application_(application), settings_(settings), settingsFile_(std::move(settingsFile)) {
   setWindowTitle("Screen Saver Setup");
   // A dialog frame that offers only move and close, kept above the saver.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+  ScaleToTheFont();
+  MakeControls();
+  setFixedSize(Scaled(kClientSize.width()), Scaled(kClientSize.height()));
+  move(kPlace);
 
+  tabOrder_ = {Edit1, SpinButton1, Button1, Edit2, SpinButton2, Edit3, SpinButton3,
+               Edit4, SpinButton4, CheckBox1, Edit5, SpinButton5};
+  for (std::size_t i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+  for (QWidget* control : tabOrder_) control->installEventFilter(this);
+
+  for (const Row& row : Rows()) {
+    Bind(this->*row.edit, &QLineEdit::textChanged, row.change);
+    Bind(this->*row.spin, &SpinButton::UpClick, row.up);
+    Bind(this->*row.spin, &SpinButton::DownClick, row.down);
+  }
+  Bind(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
+  Bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+}
+
+void TForm1::ScaleToTheFont() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
   QFont font = QGuiApplication::font();
@@ -42,79 +80,39 @@ TForm1::TForm1(Application& application, Settings& settings, std::filesystem::pa
   setFont(font);
   const int textHeight = QFontMetrics(font).height();
   if (textHeight != kDesignTextHeight) scale_ = static_cast<double>(textHeight) / kDesignTextHeight;
-  const auto s = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
-  const auto place = [&](QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(s(left), s(top), s(width), s(height));
-  };
+}
 
-  const auto label = [&](std::string_view caption, int left, int top) {
-    auto* widget = new QLabel(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())), this);
-    widget->move(s(left), s(top));
-    widget->adjustSize();  // a label sizes itself to its caption
-    return widget;
-  };
-  Label1 = label(InfoOf(&Settings::NumBugs).label, 12, 12);
-  Label2 = label(InfoOf(&Settings::BugThick).label, 20, 44);
-  Label3 = label(InfoOf(&Settings::BugLength).label, 40, 76);
-  Label4 = label(InfoOf(&Settings::BugSpeed).label, 44, 108);
-  Label5 = label(InfoOf(&Settings::BugBounce).label, 208, 12);
+int TForm1::Scaled(int designPixels) const { return static_cast<int>(std::lround(designPixels * scale_)); }
 
-  const auto edit = [&](const char* text, int left, int top) {
-    auto* widget = new QLineEdit(text, this);
-    place(widget, left, top, 33, 24);
-    return widget;
+void TForm1::MakeControls() {
+  const auto place = [this](QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
   };
-  const auto spin = [&](int left, int top) {
-    auto* widget = new SpinButton(this);
-    place(widget, left, top, 20, 25);
-    return widget;
+  const auto caption = [](std::int16_t Settings::*field) {
+    const std::string_view label = InfoOf(field).label;
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
   };
-  Edit1 = edit("100", 128, 8);
-  SpinButton1 = spin(168, 8);
-  Button1 = new QPushButton("Save", this);
-  place(Button1, 280, 96, 89, 33);
-  Edit2 = edit("1", 128, 40);
-  SpinButton2 = spin(168, 40);
-  Edit3 = edit("5", 128, 72);
-  SpinButton3 = spin(168, 72);
-  Edit4 = edit("1", 128, 104);
-  SpinButton4 = spin(168, 104);
-  const std::string_view trails = InfoOf(&Settings::BugTrails).label;
-  CheckBox1 = new QCheckBox(QString::fromUtf8(trails.data(), static_cast<qsizetype>(trails.size())), this);
-  place(CheckBox1, 272, 64, 97, 17);
-  // Today's UI fonts run wider than the old system font: never cut the caption.
-  CheckBox1->resize(std::max(CheckBox1->width(), CheckBox1->sizeHint().width()), CheckBox1->height());
-  Edit5 = edit("5", 340, 8);
-  SpinButton5 = spin(380, 8);
-  setFixedSize(s(kClientSize.width()), s(kClientSize.height()));
-  move(kPlace);
-
+  for (const Row& row : Rows()) {
+    QLabel* label = this->*row.label = new QLabel(caption(row.field), this);
+    label->move(Scaled(row.labelAt.x()), Scaled(row.labelAt.y()));
+    label->adjustSize();  // a label sizes itself to its caption
+  }
+  // The controls are made in the tab order: Qt's focus chain starts from the order of making.
+  for (const Row& row : Rows()) {
+    place(this->*row.edit = new QLineEdit(row.initialText, this), row.editAt.x(), row.editAt.y(), 33, 24);
+    place(this->*row.spin = new SpinButton(this), row.editAt.x() + 40, row.editAt.y(), 20, 25);
+    if (row.field == &Settings::NumBugs) {
+      Button1 = new QPushButton("Save", this);
+      place(Button1, 280, 96, 89, 33);
+    } else if (row.field == &Settings::BugSpeed) {
+      CheckBox1 = new QCheckBox(caption(&Settings::BugTrails), this);
+      place(CheckBox1, 272, 64, 97, 17);
+    }
+  }
   // "Save" is neither default nor cancel button: Enter elsewhere saves nothing.
   Button1->setAutoDefault(false);
   Button1->setDefault(false);
-
-  tabOrder_ = {Edit1, SpinButton1, Button1, Edit2, SpinButton2, Edit3, SpinButton3,
-               Edit4, SpinButton4, CheckBox1, Edit5, SpinButton5};
-  for (std::size_t i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
-  for (QWidget* control : tabOrder_) control->installEventFilter(this);
-
-  Bind(Edit1, &QLineEdit::textChanged, &TForm1::Edit1Change);
-  Bind(Edit2, &QLineEdit::textChanged, &TForm1::Edit2Change);
-  Bind(Edit3, &QLineEdit::textChanged, &TForm1::Edit3Change);
-  Bind(Edit4, &QLineEdit::textChanged, &TForm1::Edit4Change);
-  Bind(Edit5, &QLineEdit::textChanged, &TForm1::Edit5Change);
-  Bind(SpinButton1, &SpinButton::UpClick, &TForm1::SpinButton1UpClick);
-  Bind(SpinButton1, &SpinButton::DownClick, &TForm1::SpinButton1DownClick);
-  Bind(SpinButton2, &SpinButton::UpClick, &TForm1::SpinButton2UpClick);
-  Bind(SpinButton2, &SpinButton::DownClick, &TForm1::SpinButton2DownClick);
-  Bind(SpinButton3, &SpinButton::UpClick, &TForm1::SpinButton3UpClick);
-  Bind(SpinButton3, &SpinButton::DownClick, &TForm1::SpinButton3DownClick);
-  Bind(SpinButton4, &SpinButton::UpClick, &TForm1::SpinButton4UpClick);
-  Bind(SpinButton4, &SpinButton::DownClick, &TForm1::SpinButton4DownClick);
-  Bind(SpinButton5, &SpinButton::UpClick, &TForm1::SpinButton5UpClick);
-  Bind(SpinButton5, &SpinButton::DownClick, &TForm1::SpinButton5DownClick);
-  Bind(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
-  Bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+  CheckBox1->resize(std::max(CheckBox1->width(), CheckBox1->sizeHint().width()), CheckBox1->height());
 }
 
 template <typename Sender, typename Signal>

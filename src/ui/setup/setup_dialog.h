@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -78,6 +79,26 @@ class TForm1 : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One row of settings: its field, the design places of its caption and its edit box, the box's
+  // first text, the controls' members and the handlers they run.
+  struct Row {
+    std::int16_t Settings::*field;
+    QPoint labelAt;
+    QPoint editAt;
+    const char* initialText;
+    QLabel* TForm1::*label;
+    QLineEdit* TForm1::*edit;
+    SpinButton* TForm1::*spin;
+    void (TForm1::*change)();
+    void (TForm1::*up)();
+    void (TForm1::*down)();
+  };
+  static const std::array<Row, 5>& Rows();
+
+  // The font at its design size for the screen, and the scale of the design that follows.
+  void ScaleToTheFont();
+  int Scaled(int designPixels) const;
+  void MakeControls();
   // Connects a Qt signal to a handler that runs behind the application's guard.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, void (TForm1::*handler)());
