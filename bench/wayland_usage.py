@@ -1,8 +1,10 @@
 """The running saver on headless sway, measured from outside (run by bench/cpu-usage --wayland):
 the saver's CPU seconds and sway's, their sum as a per cent of one core, the frames per second
 that each output shows (the commits that ask for a frame callback, counted in a second run with
-the protocol traced, so that the trace costs nothing in the first), and the saver's peak
-resident memory. sway refuses root, so both run as nobody, from a folder of their own."""
+the protocol traced, so that the trace costs nothing in the first), the saver's wake-ups per
+second (all its threads), its peak resident memory and its proportional set size. With
+"powered-off" the outputs are turned off once the saver runs, as swayidle does. sway refuses
+root, so both run as nobody, from a folder of their own."""
 
 import os
 import re
@@ -10,23 +12,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+from process_figures import memory, ticks, wakeups
 
 NOBODY = 65534
 
 
-def ticks(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
-def children_of(pid):
-    found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-    return [int(child) for child in found]
-
-
-def main(mxq, size, outputs, seconds, settings):
+def main(mxq, size, outputs, seconds, settings, powered_off):
     width, height = map(int, size.split("x"))
     home = tempfile.mkdtemp(prefix="mxq-bench-")
     runtime = os.path.join(home, "runtime")
@@ -55,42 +49,65 @@ def main(mxq, size, outputs, seconds, settings):
                 break
             time.sleep(0.1)
         env["WAYLAND_DISPLAY"] = sockets[0]
+        for _ in range(100):
+            ipc = [name for name in os.listdir(runtime) if name.startswith("sway-ipc")]
+            if ipc:
+                break
+            time.sleep(0.1)
+        env["SWAYSOCK"] = os.path.join(runtime, ipc[0])
         time.sleep(1)  # the outputs
 
         saver = subprocess.Popen(nobody + [os.path.join(home, "mxq")], env=env)
         time.sleep(1.5)  # past start-up
+        power = lambda state: subprocess.run(nobody + ["swaymsg", "output", "*", "dpms", state], env=env,
+                                             stdout=subprocess.DEVNULL, check=True)
+        if powered_off:
+            power("off")
+            time.sleep(1)  # the saver has seen it
         hz = os.sysconf("SC_CLK_TCK")
-        before = (ticks(saver.pid), ticks(sway.pid))
+        before = (ticks(saver.pid), ticks(sway.pid), wakeups(saver.pid))
         start = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - start
-        after = (ticks(saver.pid), ticks(sway.pid))
-        with open(f"/proc/{saver.pid}/status") as status:
-            peak_kb = int(next(line for line in status if line.startswith("VmHWM:")).split()[1])
+        after = (ticks(saver.pid), ticks(sway.pid), wakeups(saver.pid))
+        peak_kb, pss_kb = memory(saver.pid)
         saver.terminate()
         saver.wait()
+        if powered_off:
+            power("on")
 
+        # The frames, in a second run with the protocol traced: the commits that ask for a frame
+        # callback over three seconds once it is up (and the outputs off, where asked).
         traced = subprocess.Popen(nobody + [os.path.join(home, "mxq")], env=dict(env, WAYLAND_DEBUG="1"),
                                   stderr=subprocess.PIPE, text=True)
-        # Each traced line starts with its time in milliseconds: the rate comes from those.
-        stamps = []
-        for line in traced.stderr:
-            if " -> wl_surface@" in line and ".frame(" in line:  # one a commit
-                stamps.append(float(line[1:line.index("]")]))
-            if len(stamps) > 2 and stamps[-1] - stamps[0] > 3000:
-                break
+        commits = []
+        reader = threading.Thread(target=lambda: commits.extend(
+            time.monotonic() for line in traced.stderr if " -> wl_surface@" in line and ".frame(" in line),
+            daemon=True)
+        reader.start()
+        time.sleep(1.5)
+        if powered_off:
+            power("off")
+            time.sleep(1)
+        counted_from = time.monotonic()
+        time.sleep(3)
+        frames = sum(1 for stamp in list(commits) if stamp >= counted_from)
         traced.terminate()
         traced.wait()
+        if powered_off:
+            power("on")
 
         mxq_seconds = (after[0] - before[0]) / hz
         sway_seconds = (after[1] - before[1]) / hz
-        print(f"size: {size} x {outputs} outputs on headless sway (pixman), {elapsed:.1f} s")
+        print(f"size: {size} x {outputs} outputs on headless sway (pixman){', powered off' if powered_off else ''},"
+              f" {elapsed:.1f} s")
         print(f"mxq CPU seconds: {mxq_seconds:.2f}")
         print(f"sway CPU seconds: {sway_seconds:.2f}")
         print(f"CPU: {100 * (mxq_seconds + sway_seconds) / elapsed:.1f}% of one core")
-        rate = (len(stamps) - 1) / ((stamps[-1] - stamps[0]) / 1000) if len(stamps) > 1 else 0
-        print(f"frames per second per output: {rate / outputs:.1f}")
+        print(f"frames per second per output: {frames / 3 / outputs:.1f}")
+        print(f"wake-ups per second (all threads): {(after[2] - before[2]) / elapsed:.0f}")
         print(f"peak resident memory: {peak_kb / 1024:.1f} MB")
+        print(f"proportional set size: {pss_kb / 1024:.1f} MB")
     finally:
         sway.terminate()
         sway.wait()
@@ -98,4 +115,5 @@ def main(mxq, size, outputs, seconds, settings):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else "")
+    main(sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else "",
+         len(sys.argv) > 6 and sys.argv[6] == "powered-off")

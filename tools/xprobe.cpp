@@ -6,7 +6,8 @@
 //                                   NAME of the form 0x... is the window's id
 //   xprobe host WIDTH HEIGHT        maps a window "host" at 0,0 as a screen-saver daemon would,
 //                                   prints its id, then takes lines from standard input:
-//                                   "resize W H", "destroy"; ends at the end of its input
+//                                   "resize W H", "unmap", "map", "cover" (a window over it),
+//                                   "uncover", "destroy"; ends at the end of its input
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
 // Exit code 2 when the window is not there.
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -165,12 +167,25 @@ int Host(Display* display, int width, int height) {
   XSync(display, False);
   std::printf("0x%lx\n", window);
   std::fflush(stdout);
+  Window cover = None;
   char line[128];
   while (std::fgets(line, sizeof line, stdin)) {
     int w = 0, h = 0;
+    const std::string_view command(line, std::strcspn(line, "\n"));
     if (std::sscanf(line, "resize %d %d", &w, &h) == 2) {
       XResizeWindow(display, window, w, h);
-    } else if (std::strncmp(line, "destroy", 7) == 0 && window != None) {
+    } else if (command == "unmap" && window != None) {
+      XUnmapWindow(display, window);
+    } else if (command == "map" && window != None) {
+      XMapRaised(display, window);
+    } else if (command == "cover" && cover == None) {
+      cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, DisplayWidth(display, 0),
+                                  DisplayHeight(display, 0), 0, 0, 0);
+      XMapRaised(display, cover);
+    } else if (command == "uncover" && cover != None) {
+      XDestroyWindow(display, cover);
+      cover = None;
+    } else if (command == "destroy" && window != None) {
       XDestroyWindow(display, window);
       window = None;
     }
