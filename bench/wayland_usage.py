@@ -3,12 +3,15 @@ the saver's CPU seconds and sway's, their sum as a per cent of one core, the fra
 that each output shows (the commits that ask for a frame callback, counted in a second run with
 the protocol traced, so that the trace costs nothing in the first), the saver's wake-ups per
 second (all its threads), its peak resident memory and its proportional set size. With
-"powered-off" the outputs are turned off once the saver runs, as swayidle does. sway refuses
-root, so both run as nobody, from a folder of their own."""
+"no-frames" the compositor sends no frame callbacks once the saver runs, as for outputs that
+swayidle has powered off (sway 1.7 ignores "dpms off" on headless outputs, so sway is stopped
+instead, which the saver sees the same way). sway refuses root, so both run as nobody, from a
+folder of their own."""
 
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -20,7 +23,7 @@ from process_figures import memory, ticks, wakeups
 NOBODY = 65534
 
 
-def main(mxq, size, outputs, seconds, settings, powered_off):
+def main(mxq, size, outputs, seconds, settings, no_frames):
     width, height = map(int, size.split("x"))
     home = tempfile.mkdtemp(prefix="mxq-bench-")
     runtime = os.path.join(home, "runtime")
@@ -59,10 +62,8 @@ def main(mxq, size, outputs, seconds, settings, powered_off):
 
         saver = subprocess.Popen(nobody + [os.path.join(home, "mxq")], env=env)
         time.sleep(1.5)  # past start-up
-        power = lambda state: subprocess.run(nobody + ["swaymsg", "output", "*", "dpms", state], env=env,
-                                             stdout=subprocess.DEVNULL, check=True)
-        if powered_off:
-            power("off")
+        if no_frames:
+            sway.send_signal(signal.SIGSTOP)
             time.sleep(1)  # the saver has seen it
         hz = os.sysconf("SC_CLK_TCK")
         before = (ticks(saver.pid), ticks(sway.pid), wakeups(saver.pid))
@@ -71,10 +72,10 @@ def main(mxq, size, outputs, seconds, settings, powered_off):
         elapsed = time.monotonic() - start
         after = (ticks(saver.pid), ticks(sway.pid), wakeups(saver.pid))
         peak_kb, pss_kb = memory(saver.pid)
+        if no_frames:
+            sway.send_signal(signal.SIGCONT)
         saver.terminate()
         saver.wait()
-        if powered_off:
-            power("on")
 
         # The frames, in a second run with the protocol traced: the commits that ask for a frame
         # callback over three seconds once it is up (and the outputs off, where asked).
@@ -86,20 +87,20 @@ def main(mxq, size, outputs, seconds, settings, powered_off):
             daemon=True)
         reader.start()
         time.sleep(1.5)
-        if powered_off:
-            power("off")
+        if no_frames:
+            sway.send_signal(signal.SIGSTOP)
             time.sleep(1)
         counted_from = time.monotonic()
         time.sleep(3)
         frames = sum(1 for stamp in list(commits) if stamp >= counted_from)
+        if no_frames:
+            sway.send_signal(signal.SIGCONT)
         traced.terminate()
         traced.wait()
-        if powered_off:
-            power("on")
 
         mxq_seconds = (after[0] - before[0]) / hz
         sway_seconds = (after[1] - before[1]) / hz
-        print(f"size: {size} x {outputs} outputs on headless sway (pixman){', powered off' if powered_off else ''},"
+        print(f"size: {size} x {outputs} outputs on headless sway (pixman){', no frame callbacks' if no_frames else ''},"
               f" {elapsed:.1f} s")
         print(f"mxq CPU seconds: {mxq_seconds:.2f}")
         print(f"sway CPU seconds: {sway_seconds:.2f}")
@@ -116,4 +117,4 @@ def main(mxq, size, outputs, seconds, settings, powered_off):
 
 if __name__ == "__main__":
     main(sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else "",
-         len(sys.argv) > 6 and sys.argv[6] == "powered-off")
+         len(sys.argv) > 6 and sys.argv[6] == "no-frames")
