@@ -59,6 +59,26 @@ def descendants(pid):
     return below
 
 
+def wakeups(pid):
+    """How often the process's threads have woken so far (their context switches)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                total += sum(int(line.split()[1]) for line in status if "ctxt_switches:" in line)
+        except OSError:
+            pass
+    return total
+
+
+def sleeps(pid, seconds=1.0):
+    """Whether the process stays (nearly) asleep for that long: a saver that ticks wakes a hundred
+    times a second."""
+    before = wakeups(pid)
+    time.sleep(seconds)
+    return wakeups(pid) - before < 10 * seconds
+
+
 def one_line_of_ours(test, error):
     """Asserts that standard error holds exactly one line, and that it is ours; gives it."""
     lines = error.strip().splitlines()

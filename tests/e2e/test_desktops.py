@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, descendants, home_for_nobody, one_line_of_ours, wait_until
+from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, descendants, home_for_nobody, one_line_of_ours, sleeps, wait_until
 
 
 def colours(desktop, x, y, width, height):
@@ -148,6 +148,20 @@ class HostedTest(unittest.TestCase):
         finally:
             saver.kill()
             saver.wait()
+
+    def test_hidden_it_sleeps_and_shown_it_draws_again_at_once(self):
+        saver = self.desktop.start("--window-id", self.host.id)
+        try:
+            self.assertTrue(self.desktop.frames(10, title=self.host.id))
+            self.assertFalse(sleeps(saver.process.pid), "visible, it ticks")
+            for hide, show in [("unmap", "map"), ("cover", "uncover")]:
+                self.assertTrue(self.host.tell(hide))
+                self.assertTrue(wait_until(lambda: sleeps(saver.process.pid), 10), f"{hide}: no ticks")
+                self.assertTrue(self.host.tell(show))
+                self.assertTrue(self.desktop.frames(10, title=self.host.id), f"{show}: it draws again")
+                self.assertGreater(colours(self.desktop, 0, 0, 800, 600), 0)
+        finally:
+            saver.stop()
 
     def test_the_window_going_away_ends_it_quietly(self):
         saver = self.desktop.start("--window-id", self.host.id)

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import MXQ, NOBODY, as_nobody, home_for_nobody, one_line_of_ours, wait_until
+from desktop import MXQ, NOBODY, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
@@ -198,6 +198,18 @@ class WaylandSaverTest(unittest.TestCase):
             return self.saver.poll() is not None
         self.assertTrue(wait_until(moved_and_ended, 30, interval=0.2))
         self.assertEqual(self.wait(), 0, self.error)
+
+    def test_without_frame_callbacks_it_sleeps_until_they_come_again(self):
+        # A stopped compositor asks for no frames, as outputs that are powered off do.
+        self.start()
+        self.assertFalse(sleeps(self.saver.pid), "visible, it ticks")
+        self.sway.process.send_signal(signal.SIGSTOP)
+        try:
+            self.assertTrue(wait_until(lambda: sleeps(self.saver.pid), 10), "no frames asked for: no ticks")
+        finally:
+            self.sway.process.send_signal(signal.SIGCONT)
+        self.assertTrue(wait_until(lambda: not sleeps(self.saver.pid), 10), "frames again: it ticks again")
+        self.assertIsNone(self.saver.poll())
 
     def test_a_left_click_ends_it(self):
         self.start()

@@ -1,6 +1,7 @@
 // The Wayland connection: the registry's globals, dispatch, and losing the compositor.
 #include "ui/wayland/connection.h"
 
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -84,11 +85,17 @@ void WaylandConnection::Roundtrip() {
   if (wl_display_roundtrip(display_) < 0) Lost();
 }
 
-void WaylandConnection::Dispatch() {
-  if (wl_display_dispatch(display_) < 0) Lost();
-}
-
-void WaylandConnection::DispatchPending() {
+void WaylandConnection::ReadAvailable() {
+  while (wl_display_prepare_read(display_) != 0) {
+    if (wl_display_dispatch_pending(display_) < 0) Lost();
+  }
+  Flush();
+  pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+  if (::poll(&readable, 1, 0) > 0) {
+    if (wl_display_read_events(display_) < 0) Lost();
+  } else {
+    wl_display_cancel_read(display_);
+  }
   if (wl_display_dispatch_pending(display_) < 0) Lost();
 }
 

@@ -50,10 +50,8 @@ class WaylandConnection {
 
   // Waits for the compositor's answer to everything sent so far, events handled.
   void Roundtrip();
-  // Reads what the compositor sent and handles it.
-  void Dispatch();
-  // Handles what was read already.
-  void DispatchPending();
+  // Reads what the compositor has sent, without waiting, and handles it.
+  void ReadAvailable();
   // Sends what is queued, without waiting.
   void Flush();
 

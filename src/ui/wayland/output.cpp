@@ -183,6 +183,12 @@ void WaylandOutput::Tick(bool swarm) {
   Present();
 }
 
+bool WaylandOutput::WantsTicks(bool swarm) const {
+  if (!scene_.GetBitmap().HasPixels()) return false;
+  if (frameCallback_ != nullptr && waitingTicks_ > kRestAfterTicks) return false;
+  return swarm || !scene_.Changed().empty();
+}
+
 void WaylandOutput::FrameDone() {
   wl_callback_destroy(frameCallback_);
   frameCallback_ = nullptr;

@@ -50,6 +50,10 @@ class WaylandOutput {
   // One tick: the scene steps (unless swarm is false: the screen stays black) and what changed
   // is shown, when the compositor has a frame for it.
   void Tick(bool swarm);
+  // Whether ticks would do anything: false before the surface has pixels, while the compositor
+  // asks for no frames (hidden, powered off: the swarm rests until the next frame callback),
+  // and, without the swarm, when nothing waits to be shown.
+  bool WantsTicks(bool swarm) const;
 
   // A position on the surface, logical pixels, in physical pixels of the whole desktop.
   int DesktopX(double x) const;

@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/errors.h"
@@ -86,11 +87,23 @@ WaylandSaver::WaylandSaver(Application& application, const Settings& settings, E
   connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces
 
   notifier_ = std::make_unique<QSocketNotifier>(connection_->Fd(), QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { connection_->Dispatch(); });
+  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+    connection_->ReadAvailable();
+    TickOrWait();
+  });
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(Scene::kTickPeriod);
   connect(&timer_, &QTimer::timeout, this, [this] { application_.Guard([this] { Tick(); }); });
-  timer_.start();
+  TickOrWait();
+}
+
+void WaylandSaver::TickOrWait() {
+  const bool ticking = !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [this](const auto& output) {
+    return output->WantsTicks(mode_ == Mode::kSaver);
+  });
+  if (ticking && !timer_.isActive()) timer_.start();
+  if (!ticking) timer_.stop();
+  notifier_->setEnabled(!ticking);
 }
 
 WaylandSaver::~WaylandSaver() {
@@ -116,10 +129,11 @@ void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
 }
 
 void WaylandSaver::Tick() {
-  connection_->DispatchPending();
+  connection_->ReadAvailable();  // what came since the last tick: frames done, input, outputs
   // Behind the setup dialog the screen stays black, as on X11: the swarm waits for the saver.
   for (const auto& output : outputs_) output->Tick(mode_ == Mode::kSaver);
   connection_->Flush();
+  TickOrWait();
 }
 
 void WaylandSaver::Seat(std::uint32_t capabilities) {

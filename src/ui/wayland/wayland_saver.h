@@ -5,8 +5,13 @@
 // black. Without it, each is a full-screen toplevel on its output.
 //
 // Input goes to the run's Ending: keys through xkbcommon, the pointer in physical pixels of the
-// desktop, a left click when released over one of the surfaces. The tick steps every output's
-// scene every Scene::kTickPeriod.
+// desktop, a left click when released over one of the surfaces.
+//
+// Wake-ups: while some output wants ticks, the timer alone wakes the saver, once every
+// Scene::kTickPeriod, and each tick reads what the compositor sent meanwhile; the connection
+// itself is not watched. When no output wants ticks (none asks for frames: hidden or powered
+// off), the timer stops and only the connection is watched, until a frame callback, input or a
+// new output comes.
 #pragma once
 
 #include <QObject>
@@ -60,6 +65,8 @@ class WaylandSaver : public QObject {
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
   void Tick();
+  // Runs the timer while some output wants ticks, else waits for the compositor.
+  void TickOrWait();
   // The end as the Ending says it: once, and only for the saver above everything.
   void EndIf(bool ends);
 

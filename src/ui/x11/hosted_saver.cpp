@@ -46,6 +46,7 @@ X11HostedSaver::X11HostedSaver(Application& application, const Settings& setting
       xcb_get_window_attributes_reply(xcb_, xcb_get_window_attributes(xcb_, window_), nullptr);
   if (attributes == nullptr) throw Exception("there is no window " + Hex(window_));
   const bool inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+  seen_ = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   const bool usable = TakesOurPixels(xcb_, attributes->visual);
   std::free(attributes);
   if (inputOnly) throw Exception("window " + Hex(window_) + " is InputOnly: nothing can be drawn in it");
@@ -56,9 +57,9 @@ X11HostedSaver::X11HostedSaver(Application& application, const Settings& setting
   const int height = geometry->height;
   std::free(geometry);
 
-  // Our own selection on the host window: its size, its exposures and its end. The daemon's
-  // selections stay as they are.
-  const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  // Our own selection on the host window: its size, its exposures, whether it can be seen, and
+  // its end. The daemon's selections stay as they are.
+  const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
   xcb_change_window_attributes(xcb_, window_, XCB_CW_EVENT_MASK, &mask);
   qApp->installNativeEventFilter(this);
   Resize(width, height);
@@ -70,6 +71,20 @@ X11HostedSaver::X11HostedSaver(Application& application, const Settings& setting
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(Scene::kTickPeriod);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { application_.Guard([this] { Tick(); }); });
+  if (seen_) timer_.start();
+}
+
+void X11HostedSaver::Seen(bool seen) {
+  if (seen == seen_ || !image_) return;
+  seen_ = seen;
+  if (!seen) {
+    timer_.stop();  // no wake-ups while no one can see it
+    return;
+  }
+  // Drawn again at once, whole, then ticking.
+  image_->WaitUntilShown();
+  scene_.GetBitmap().MarkAllChanged();
+  ShowChanged();
   timer_.start();
 }
 
@@ -81,15 +96,14 @@ X11HostedSaver::~X11HostedSaver() {
 void X11HostedSaver::Resize(int width, int height) {
   scene_.Release();
   image_.reset();
-  image_ = X11SharedImage::Create(xcb_, window_, width, height);
+  image_ = X11SharedImage::Create(window_, width, height);
   if (!image_) return;
   scene_.Reset(width, height, image_->Pixels());
   ShowChanged();
 }
 
 void X11HostedSaver::Tick() {
-  if (!image_) return;
-  image_->WaitUntilShown();
+  if (!image_ || !image_->Shown()) return;  // the server is behind: this tick rests
   scene_.Tick();
   ShowChanged();
 }
@@ -119,6 +133,20 @@ bool X11HostedSaver::nativeEventFilter(const QByteArray& eventType, void* messag
       scene_.GetBitmap().MarkAllChanged();
       ShowChanged();
       return true;
+    case XCB_UNMAP_NOTIFY:
+      if (static_cast<const xcb_unmap_notify_event_t*>(message)->window != window_) return false;
+      application_.Guard([this] { Seen(false); });
+      return false;
+    case XCB_MAP_NOTIFY:
+      if (static_cast<const xcb_map_notify_event_t*>(message)->window != window_) return false;
+      application_.Guard([this] { Seen(true); });
+      return false;
+    case XCB_VISIBILITY_NOTIFY: {
+      const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
+      if (visibility->window != window_) return false;
+      application_.Guard([&] { Seen(visibility->state != XCB_VISIBILITY_FULLY_OBSCURED); });
+      return false;
+    }
     case XCB_DESTROY_NOTIFY:
       if (static_cast<const xcb_destroy_notify_event_t*>(message)->window != window_) return false;
       timer_.stop();

@@ -1,5 +1,7 @@
 // The saver drawn in a window that a screen-saver daemon made, or on the root window: one scene
-// at the window's size in physical pixels, followed when the window is resized. It never maps,
+// at the window's size in physical pixels, followed when the window is resized. While the window
+// is unmapped or wholly covered it does not tick at all; once some of it shows, it is drawn
+// again at once and ticks on. It never maps,
 // moves, resizes or grabs the window and takes no input: the daemon owns the end, by SIGTERM or
 // by destroying the window, which ends the program quietly with 0.
 #pragma once
@@ -35,6 +37,8 @@ class X11HostedSaver : public QAbstractNativeEventFilter {
   // The shared image and the scene anew at the window's size.
   void Resize(int width, int height);
   void Tick();
+  // Whether some of the window can be seen: the ticks stop and start with it.
+  void Seen(bool seen);
   // Puts what changed in the scene onto the window.
   void ShowChanged();
 
@@ -44,6 +48,7 @@ class X11HostedSaver : public QAbstractNativeEventFilter {
   Scene scene_;
   std::unique_ptr<X11SharedImage> image_;  // the scene draws in its memory
   QTimer timer_;
+  bool seen_ = false;
 };
 
 }  // namespace mxq

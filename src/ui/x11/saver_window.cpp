@@ -10,7 +10,6 @@
 #include <QWindow>
 
 #include "ui/application.h"
-#include "ui/x11/connection.h"
 
 namespace mxq {
 
@@ -70,8 +69,7 @@ void Tf_patterns::FormCreate() {
   stayOnTop_ = X11StayOnTop::Create(*this, [this](bool seen) { Seen(seen); });
 
   Buffer = &scene_.GetBitmap();
-  sharedImage_ = X11SharedImage::Create(QtXcbConnection(), static_cast<xcb_window_t>(winId()), place.pixels.width(),
-                                        place.pixels.height());
+  sharedImage_ = X11SharedImage::Create(static_cast<xcb_window_t>(winId()), place.pixels.width(), place.pixels.height());
   if (sharedImage_) {
     scene_.MakeBitmap(place.pixels.width(), place.pixels.height(), sharedImage_->Pixels());
     // Qt paints nothing of this window (paintEngine() is none) and so keeps no backing store.
@@ -97,7 +95,7 @@ void Tf_patterns::FormPaint() {
 
 void Tf_patterns::Timer1Timer() {
   if (!Buffer) return;
-  if (sharedImage_) sharedImage_->WaitUntilShown();
+  if (sharedImage_ && !sharedImage_->Shown()) return;  // the server is behind: this tick rests
   scene_.Tick();
   CopyChanged();
 }

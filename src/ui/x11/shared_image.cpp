@@ -4,6 +4,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
+#include <xcb/xcbext.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -12,7 +13,11 @@
 namespace mxq {
 
 struct X11SharedImage::Connection {
-  xcb_connection_t* xcb = nullptr;
+  ~Connection() {
+    if (pixels != nullptr) ::shmdt(pixels);
+    if (xcb != nullptr) xcb_disconnect(xcb);
+  }
+  xcb_connection_t* xcb = nullptr;  // the image's own
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
   xcb_shm_seg_t segment = 0;
@@ -26,9 +31,14 @@ struct X11SharedImage::Connection {
   xcb_get_input_focus_cookie_t done{};
 };
 
-std::unique_ptr<X11SharedImage> X11SharedImage::Create(xcb_connection_t* xcb, xcb_window_t window, int width, int height) {
-  if (xcb == nullptr || width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) return nullptr;
-  auto connection = std::make_unique<Connection>();
+std::unique_ptr<X11SharedImage> X11SharedImage::Create(xcb_window_t window, int width, int height) {
+  if (width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) return nullptr;
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(xcb) != 0) {
+    xcb_disconnect(xcb);
+    return nullptr;
+  }
+  auto connection = std::make_unique<Connection>();  // from here on, its destructor disconnects
   connection->xcb = xcb;
   connection->window = window;
   connection->width = width;
@@ -62,7 +72,6 @@ std::unique_ptr<X11SharedImage> X11SharedImage::Create(xcb_connection_t* xcb, xc
   ::shmctl(id, IPC_RMID, nullptr);  // goes once both sides have let go of it
   if (error != nullptr) {
     std::free(error);
-    ::shmdt(memory);
     return nullptr;
   }
   connection->gc = xcb_generate_id(connection->xcb);
@@ -73,18 +82,27 @@ std::unique_ptr<X11SharedImage> X11SharedImage::Create(xcb_connection_t* xcb, xc
 
 X11SharedImage::X11SharedImage(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-X11SharedImage::~X11SharedImage() {
-  Connection& c = *connection_;
-  WaitUntilShown();
-  xcb_free_gc(c.xcb, c.gc);
-  xcb_shm_detach(c.xcb, c.segment);
-  xcb_flush(c.xcb);
-  ::shmdt(c.pixels);
-}
+// Nothing is waited for: the server keeps the segment until it has detached it too.
+X11SharedImage::~X11SharedImage() = default;
 
 std::span<std::uint32_t> X11SharedImage::Pixels() {
   const Connection& c = *connection_;
   return {c.pixels, static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height)};
+}
+
+bool X11SharedImage::Shown() {
+  Connection& c = *connection_;
+  // Nothing is asked for on this connection but errors may come, of puts on a window that is
+  // gone: they are dropped here.
+  while (xcb_generic_event_t* event = xcb_poll_for_event(c.xcb)) std::free(event);
+  if (!c.waiting) return true;
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (xcb_poll_for_reply(c.xcb, c.done.sequence, &reply, &error) == 0) return false;
+  std::free(reply);
+  std::free(error);
+  c.waiting = false;
+  return true;
 }
 
 void X11SharedImage::WaitUntilShown() {
