@@ -2,6 +2,7 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace mxq {
 
@@ -24,6 +26,14 @@ class FileDescriptor {
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -83,33 +93,73 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
                      [](char c) { return kNameCharacters.find(c) != std::string_view::npos; });
 }
 
-// Removes the user's own temporary files for name that a killed replacement left in folder.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the user's own temporary files for name that a killed replacement left in folder. A
+// live replacement holds a lock on its temporary file until it has renamed it: those stay.
 void RemoveLeftovers(const fs::path& folder, const fs::path& name) {
   const std::string prefix = TemporaryPrefix(name);
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const fs::path path = entry->path();
-    struct stat info {};
-    if (IsTemporaryName(path.filename().string(), prefix) && ::lstat(path.c_str(), &info) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-      ::unlink(path.c_str());
+    if (!IsTemporaryName(path.filename().string(), prefix)) continue;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {}, named {};
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
+        !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() || ::lstat(path.c_str(), &named) != 0 ||
+        !SameFile(opened, named)) {
+      continue;
     }
+    ::unlink(path.c_str());
   }
 }
 
-// Creates a new temporary file for name in folder with the given mode, as the umask allows.
-// Fills in its path; -1 when none could be made.
-int CreateTemporary(const fs::path& folder, const fs::path& name, mode_t mode, std::string& path) {
+// A temporary file of a live replacement: the descriptor it is written through, and a second
+// one that holds its lock until after the rename (a close of the first, which may report a
+// delayed write error, must not let the lock go early).
+struct Temporary {
+  std::string path;
+  FileDescriptor write{-1};
+  FileDescriptor lock{-1};
+};
+
+// Creates a new temporary file for name in folder with the given mode, as the umask allows, and
+// locks it. False when none could be made.
+bool CreateTemporary(const fs::path& folder, const fs::path& name, mode_t mode, Temporary& temporary) {
   std::random_device entropy;
   std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string entry = TemporaryPrefix(name);
     for (std::size_t i = 0; i < kTemporarySuffix; ++i) entry += kNameCharacters[pick(entropy)];
-    path = (folder / entry).string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    temporary.path = (folder / entry).string();
+    FileDescriptor write(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (write.get() < 0 && errno == EEXIST) continue;
+    if (write.get() < 0) return false;
+    FileDescriptor lock(::open(temporary.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Another save's clean-up may have taken it between the making and the lock: then anew.
+    struct stat opened {}, named {};
+    if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(lock.get(), &opened) != 0 ||
+        ::lstat(temporary.path.c_str(), &named) != 0 || !SameFile(opened, named)) {
+      continue;
+    }
+    temporary.write = std::move(write);
+    temporary.lock = std::move(lock);
+    return true;
   }
-  return -1;
+  return false;
+}
+
+// Gives the temporary file the kept file's owner, group and permission bits. False when the
+// owner or the group cannot be given (another user's file): the file is then not replaced,
+// since a replacement would take it from its owner.
+bool KeepOwnerAndMode(int fd, const struct stat& kept) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return false;
+  if ((made.st_uid != kept.st_uid || made.st_gid != kept.st_gid) && ::fchown(fd, kept.st_uid, kept.st_gid) != 0) {
+    return false;
+  }
+  // The umask may have taken bits of the kept mode, and a chown takes set-id bits.
+  return ::fchmod(fd, kept.st_mode & 07777) == 0;
 }
 
 }  // namespace
@@ -152,24 +202,24 @@ bool ReplaceFileContents(const fs::path& file, const std::string& contents) {
   fs::create_directories(folder, error);
   if (error) return false;
 
-  std::optional<mode_t> keptMode;
+  std::optional<struct stat> kept;
   struct stat info {};
   if (::lstat(target->c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode) || ::access(target->c_str(), W_OK) != 0) return false;
-    keptMode = info.st_mode & 07777;
+    kept = info;
   } else if (errno != ENOENT) {
     return false;
   }
 
   RemoveLeftovers(folder, target->filename());
-  std::string temporary;
-  FileDescriptor fd(CreateTemporary(folder, target->filename(), keptMode.value_or(0666), temporary));
-  if (fd.get() < 0) return false;
-  // The umask may have taken bits of a kept mode; a new file's mode is the umask's to set.
-  const bool written = (!keptMode || ::fchmod(fd.get(), *keptMode) == 0) && WriteAll(fd.get(), contents) &&
-                       ::fsync(fd.get()) == 0 && fd.Close() && ::rename(temporary.c_str(), target->c_str()) == 0;
+  Temporary temporary;
+  if (!CreateTemporary(folder, target->filename(), kept ? kept->st_mode & 07777 : 0666, temporary)) return false;
+  // A new file's owner and mode are the user's and the umask's to set.
+  const bool written = (!kept || KeepOwnerAndMode(temporary.write.get(), *kept)) &&
+                       WriteAll(temporary.write.get(), contents) && ::fsync(temporary.write.get()) == 0 &&
+                       temporary.write.Close() && ::rename(temporary.path.c_str(), target->c_str()) == 0;
   if (!written) {
-    ::unlink(temporary.c_str());
+    ::unlink(temporary.path.c_str());
     return false;
   }
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -27,10 +27,12 @@ FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t limit = 
 // Replaces the file's bytes so that a crash, a full disk or a kill at any moment leaves either
 // the old file or the new one: the bytes go to a temporary file ".<name>.XXXXXX" in the same
 // folder, are flushed, and the temporary file is renamed over the old one. Temporary files of
-// that naming left by an earlier, killed replacement are removed first. A symbolic link is
-// followed and stays a link; an existing file keeps its permission bits, a new one gets those
-// that the umask allows; a missing folder is made. Only a regular file, or nothing, is replaced.
-// False when the file could not be replaced; the old file is then untouched.
+// that naming left by an earlier, killed replacement are removed first; those of a replacement
+// that still runs (it holds a lock on its own) are left alone. A symbolic link is followed and
+// stays a link; an existing file keeps its owner, group and permission bits (where the owner or
+// the group cannot be kept, the file is not replaced), a new one gets those that the umask
+// allows; a missing folder is made. Only a regular file, or nothing, is replaced. False when the
+// file could not be replaced; the old file is then untouched.
 bool ReplaceFileContents(const std::filesystem::path& file, const std::string& contents);
 
 }  // namespace mxq

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -153,6 +154,40 @@ TEST_F(FileIoTest, RemovesLeftoversOfItsOwnNamingOnly) {
                                                  "WUBL.INI", "notes"}));
 }
 
+TEST_F(FileIoTest, ALeftoverThatALiveSaveHoldsStays) {
+  // A live save holds a lock on its temporary file until it has renamed it.
+  WriteText(dir_ / ".WUBL.INI.live01", "being written");
+  WriteText(dir_ / ".WUBL.INI.dead01", "left by a killed save");
+  const int held = ::open((dir_ / ".WUBL.INI.live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(ReplaceFileContents(file_, "new"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".WUBL.INI.live01", "WUBL.INI"}));
+  ::close(held);
+}
+
+TEST_F(FileIoTest, SavesAtTheSameMomentAllSucceed) {
+  // Two processes saving the same file, as two setup dialogs may: no save removes the other's
+  // temporary file, and every one of them lands whole.
+  constexpr int kSaves = 400;
+  pid_t children[2];
+  for (int n = 0; n < 2; ++n) {
+    children[n] = ::fork();
+    if (children[n] == 0) {
+      int failed = 0;
+      for (int i = 0; i < kSaves; ++i) failed += ReplaceFileContents(file_, std::string(100 + n, 'a' + n)) ? 0 : 1;
+      std::_Exit(failed == 0 ? 0 : 1);
+    }
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  const std::string last = ReadText(file_);
+  EXPECT_TRUE(last == std::string(100, 'a') || last == std::string(101, 'b')) << last;
+  EXPECT_EQ(Entries(), std::vector<std::string>{"WUBL.INI"});
+}
+
 // Runs the check as an unprivileged user, so that permissions hold even when the tests run as
 // root; the folder and its files are handed to that user first.
 bool AsUnprivilegedUser(const fs::path& folder, const std::function<bool()>& check) {
@@ -185,6 +220,39 @@ TEST_F(FileIoTest, AReadOnlyFileIsNotReplaced) {
   fs::permissions(file_, fs::perms(0444));
   EXPECT_TRUE(AsUnprivilegedUser(dir_.path(), [&] { return !ReplaceFileContents(file_, "new"); }));
   EXPECT_EQ(ReadText(file_), "[Options]\nNumBugs=1\n");
+}
+
+TEST_F(FileIoTest, AReplacementKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "makes a file of another user's";
+  constexpr uid_t kNobody = 65534;
+  WriteText(file_, "old");
+  ASSERT_EQ(::chown(file_.c_str(), kNobody, kNobody), 0);
+  ::chmod(file_.c_str(), 0640);
+  ASSERT_TRUE(ReplaceFileContents(file_, "new"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(ReadText(file_), "new");
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileIoTest, AnotherUsersWritableFileIsNotTakenFromThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
+  // root's file, writable by all, through a link in nobody's folder: a replacement by nobody
+  // would make it nobody's, so it stays as it is and the save fails.
+  const TempDir other;
+  const fs::path theirs = other / "WUBL.INI";
+  WriteText(theirs, "root's");
+  ::chmod(theirs.c_str(), 0666);
+  ::chmod(other.path().c_str(), 0777);
+  fs::create_symlink(theirs, file_);
+  EXPECT_TRUE(AsUnprivilegedUser(dir_.path(), [&] { return !ReplaceFileContents(file_, "nobody's"); }));
+  EXPECT_EQ(ReadText(theirs), "root's");
+  struct stat info {};
+  ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  for (const auto& entry : fs::directory_iterator(other.path())) EXPECT_EQ(entry.path().filename(), "WUBL.INI");
 }
 
 TEST_F(FileIoTest, AnUnreadableFileIsUnreadable) {
