@@ -1,8 +1,5 @@
 // The program's entry: the options that need no desktop, one instance per user, the platform,
 // the saver session, one message loop, and the exit code (system/exit_codes.h).
-#include <wayland-client.h>
-#include <xcb/xcb.h>
-
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
@@ -20,46 +17,11 @@
 #include "system/quit_signals.h"
 #include "system/saver_options.h"
 #include "ui/application.h"
+#include "ui/platform.h"
 #include "ui/setup/main_icon.h"
 #include "ui/saver_session.h"
 
 namespace {
-
-enum class Platform { kXcb, kWayland, kOther };
-
-// The saver speaks Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when
-// the user asks for xcb); the user's own choice of a Qt platform stands. A hosted saver draws in
-// an X11 window, whatever the session.
-Platform ChoosePlatform(bool hosted) {
-  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-    return chosen == "xcb" ? Platform::kXcb : chosen == "wayland" ? Platform::kWayland : Platform::kOther;
-  }
-  return hosted || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Platform::kXcb : Platform::kWayland;
-}
-
-// Whether the display (X11) or the compositor (Wayland) can be reached; says which it tried
-// when it cannot.
-bool DisplayReachable(Platform platform) {
-  if (platform == Platform::kWayland) {
-    wl_display* display = wl_display_connect(nullptr);
-    if (display != nullptr) {
-      wl_display_disconnect(display);
-      return true;
-    }
-    std::fprintf(stderr, "mxq: cannot reach the Wayland compositor '%s'\n", qgetenv("WAYLAND_DISPLAY").constData());
-    return false;
-  }
-  if (platform != Platform::kXcb) return true;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!reached) {
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "mxq: cannot open display '%s'\n", display ? display : "");
-  }
-  return reached;
-}
 
 // Nothing is logged, with two exceptions that end the program with one line of its own: a fatal
 // error of the platform layer (255, never Qt's abort), and Qt's word that the X server or the
@@ -98,6 +60,7 @@ int main(int argc, char** argv) {
 
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those.
   const bool hosted = options.Hosted() && !commandLine.IsSetupMode();
+  quitSignals.DieBySignal(hosted);
   const mxq::InstanceLock lock = hosted ? mxq::InstanceLock::None() : mxq::InstanceLock::ForThisUser();
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
 
@@ -111,8 +74,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  const Platform platform = ChoosePlatform(hosted);
-  if (!DisplayReachable(platform)) return mxq::kExitCannotReachDesktop;
+  const mxq::Platform platform = mxq::ChoosePlatform(hosted);
+  if (!mxq::DesktopAnswers(platform)) return mxq::kExitCannotReachDesktop;
+  // Nothing of the saver needs a session bus: where there is none, none is started for it (the
+  // bus library would launch one that outlives the saver).
+  if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   // Window pixels are the screen's physical pixels: the dialog scales itself.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qInstallMessageHandler(EndOnFatal);
@@ -122,8 +88,8 @@ int main(int argc, char** argv) {
   char platformOption[] = "-platform";
   char xcbName[] = "xcb";
   char waylandName[] = "wayland";
-  char* toolkitArgv[] = {argv[0], platformOption, platform == Platform::kWayland ? waylandName : xcbName, nullptr};
-  int toolkitArgc = platform == Platform::kOther ? 1 : 3;
+  char* toolkitArgv[] = {argv[0], platformOption, platform == mxq::Platform::kWayland ? waylandName : xcbName, nullptr};
+  int toolkitArgc = platform == mxq::Platform::kOther ? 1 : 3;
   if (toolkitArgc == 1) toolkitArgv[1] = nullptr;
   mxq::Application application(toolkitArgc, toolkitArgv);
   application.SetTitle("TORV");

@@ -5,7 +5,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <optional>
 #include <system_error>
 
 namespace mxq {
@@ -54,13 +57,28 @@ QuitSignals::Handling::~Handling() { owner_.SetHandler(nullptr); }
 
 void QuitSignals::Wait() {
   const sigset_t quitSet = QuitSet();
+  std::optional<std::chrono::steady_clock::time_point> deadline;  // from the first signal handed on
   for (;;) {
     int signal = 0;
-    if (::sigwait(&quitSet, &signal) != 0) continue;
+    if (!deadline) {
+      if (::sigwait(&quitSet, &signal) != 0) continue;
+    } else {
+      const auto left = std::max(std::chrono::nanoseconds(0), *deadline - std::chrono::steady_clock::now());
+      const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+      signal = ::sigtimedwait(&quitSet, nullptr, &wait);
+      if (signal < 0 && errno == EINTR) continue;
+      if (signal < 0) {  // the grace is over and the program still runs
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        if (dieBySignal_.load()) EndBy(received_.load());
+        ::_exit(0);
+      }
+    }
     const std::lock_guard lock(mutex_);
     if (stopping_) return;
     if (!onQuit_) ::_exit(0);  // no loop to hand it to: end at once, as an orderly end
     received_.store(signal);
+    if (!deadline) deadline = std::chrono::steady_clock::now() + kGrace;
     onQuit_();
   }
 }

@@ -1,7 +1,9 @@
-// SIGTERM, SIGINT and SIGHUP as an orderly quit, from the program's first instruction to its last.
+// SIGTERM, SIGINT and SIGHUP as an orderly quit, from the program's first instruction to its last,
+// and within a second whatever holds the program up (a display that has stopped answering).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -22,6 +24,8 @@ class QuitSignals {
 
   // While it lives, onQuit runs on the signals' thread, once for each signal that arrives: it
   // must only hand the request to the program's own thread. Once it is gone, onQuit runs no more.
+  // A program that has not ended within kGrace of the first signal is ended then, as if it had
+  // (exit code 0, or dying by the signal where DieBySignal asks for it).
   class Handling {
    public:
     Handling(QuitSignals& owner, std::function<void()> onQuit);
@@ -36,8 +40,13 @@ class QuitSignals {
   // Whether the signals are taken by the thread (false when no thread could be had).
   bool Taken() const { return waiter_.joinable(); }
 
+  static constexpr std::chrono::milliseconds kGrace{1000};
+
   // The last of the signals that was handed to a handler, or 0.
   int Received() const { return received_.load(); }
+
+  // Whether an end that the grace forces dies by the signal (a hosted saver) or exits with 0.
+  void DieBySignal(bool die) { dieBySignal_.store(die); }
 
   // Ends the process by the signal, with its default action, as if it had never been caught:
   // what a daemon that sent it expects to see of the savers it ends.
@@ -51,6 +60,7 @@ class QuitSignals {
   std::function<void()> onQuit_;  // guarded by mutex_
   bool stopping_ = false;         // guarded by mutex_
   std::atomic<int> received_{0};
+  std::atomic<bool> dieBySignal_{false};
   std::thread waiter_;
 };
 

@@ -1,6 +1,7 @@
 """The real program against hostile surroundings, as a user would meet them: a FIFO, a link to
 /dev/zero or a huge sparse file in the settings file's place, another user's lock in a shared
-runtime folder, a display that never answers, and the X server dying under the saver."""
+runtime folder, displays and compositors that never answer, an X server that freezes or dies
+under the saver, and no session bus."""
 
 import contextlib
 import os
@@ -127,24 +128,95 @@ class SurroundingsTest(unittest.TestCase):
             if not fallback_existed:
                 subprocess.run(["rm", "-rf", fallback])
 
-    def test_sigterm_while_the_display_does_not_answer_ends_it_with_0(self):
-        # An X socket that takes the connection and never says a word.
+    @contextlib.contextmanager
+    def silent_socket(self, path):
+        """A socket that takes connections and never says a word; yields the connections taken."""
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(4)
+        accepted = []
+        threading.Thread(target=lambda: [accepted.append(listener.accept()) for _ in range(4)], daemon=True).start()
+        try:
+            yield accepted
+        finally:
+            listener.close()
+            os.remove(path)
+
+    def silent_x_display(self):
         number = next(n for n in range(900, 1000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
         os.makedirs("/tmp/.X11-unix", exist_ok=True)
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        listener.bind(f"/tmp/.X11-unix/X{number}")
-        listener.listen(1)
-        accepted = []
-        threading.Thread(target=lambda: accepted.append(listener.accept()), daemon=True).start()
-        try:
-            self.desktop.env["DISPLAY"] = f":{number}"
+        return f":{number}", self.silent_socket(f"/tmp/.X11-unix/X{number}")
+
+    def test_sigterm_while_the_display_does_not_answer_ends_it_with_0(self):
+        display, silent = self.silent_x_display()
+        with silent as accepted:
+            self.desktop.env["DISPLAY"] = display
             saver = self.desktop.start()
             self.assertTrue(wait_until(lambda: accepted), "the saver connects")
             saver.process.send_signal(signal.SIGTERM)
             self.assertEqual(saver.wait(), 0)
+
+    def test_a_display_that_never_answers_is_one_line_255_and_the_lock_goes(self):
+        display, silent = self.silent_x_display()
+        real = self.desktop.env["DISPLAY"]
+        with silent:
+            self.desktop.env["DISPLAY"] = display
+            saver = self.desktop.start()
+            self.assertEqual(saver.wait(timeout=30), 255)
+            self.assertEqual(one_line_of_ours(self, saver.error), f"mxq: display '{display}' does not answer")
+        self.desktop.env["DISPLAY"] = real
+        second = self.desktop.start()
+        try:
+            self.assertIsNotNone(self.desktop.window("Patterns"), "the lock went with the first")
         finally:
-            listener.close()
-            os.remove(f"/tmp/.X11-unix/X{number}")
+            second.stop()
+
+    def test_a_compositor_that_never_answers_or_cannot_be_named_is_one_line_and_255(self):
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        with self.silent_socket(os.path.join(runtime, "wayland-silent")):
+            cases = [("wayland-silent", "mxq: the Wayland compositor 'wayland-silent' does not answer"),
+                     ("w" * 120, f"mxq: cannot reach the Wayland compositor '{'w' * 120}': its socket's path is too long")]
+            for name, line in cases:
+                self.desktop.env["WAYLAND_DISPLAY"] = name
+                saver = self.desktop.start()
+                self.assertEqual(saver.wait(timeout=30), 255, name)
+                self.assertEqual(one_line_of_ours(self, saver.error), line)
+
+    def test_sigterm_ends_it_at_once_while_the_x_server_is_frozen(self):
+        saver = self.desktop.start()
+        self.assertIsNotNone(self.desktop.window("Patterns"))
+        self.assertTrue(self.desktop.frames())
+        self.desktop.xvfb.send_signal(signal.SIGSTOP)
+        try:
+            saver.process.send_signal(signal.SIGTERM)
+            self.assertEqual(saver.wait(timeout=10), 0, "ended while the server slept")
+        finally:
+            self.desktop.xvfb.send_signal(signal.SIGCONT)
+            saver.stop()
+
+    def test_without_a_session_bus_none_is_started(self):
+        self.desktop.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        saver = self.desktop.start()
+        try:
+            self.assertIsNotNone(self.desktop.window("Patterns"))
+            self.assertTrue(self.desktop.frames(20))
+        finally:
+            saver.stop()
+        # A bus that the bus library launched for the saver carries the saver's display.
+        launched = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    if b"dbus-daemon" not in cmdline.read():
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if f"DISPLAY={self.desktop.display}".encode() in environ.read().split(b"\0"):
+                        launched.append(entry)
+            except OSError:
+                pass
+        for pid in launched:
+            os.kill(int(pid), signal.SIGKILL)
+        self.assertEqual(launched, [], "a dbus-daemon was launched for the saver")
 
     def test_losing_the_display_ends_it_with_1_and_one_line(self):
         saver = self.desktop.start()
