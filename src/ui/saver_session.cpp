@@ -52,12 +52,22 @@ void SaverSession::StartX11(const CommandLine& commandLine, std::filesystem::pat
   for (QScreen* screen : QGuiApplication::screens()) {
     if (screen != QGuiApplication::primaryScreen()) Cover(screen);
   }
-  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
-    const std::size_t before = monitors_.size();
-    Cover(screen);
-    if (monitors_.size() > before) monitors_.back()->window->show();
+  const auto changed = [this] {
+    if (recovering_) return;
+    recovering_ = true;
+    QMetaObject::invokeMethod(this, [this] { application_.Guard([this] { Recover(); }); }, Qt::QueuedConnection);
+  };
+  const auto watch = [this, changed](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, changed);
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, changed);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* screen) {
+    watch(screen);
+    changed();
   });
-  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) { Uncover(screen); });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, changed);
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, changed);
   connect(&application_, &Application::QuitRequested, this, [this] { CloseAll(); });
 }
 
@@ -66,27 +76,74 @@ void SaverSession::Show() {
   if (!monitors_.empty()) monitors_.front()->window->activateWindow();
 }
 
+namespace {
+
+bool SamePlace(const ScreenPlace& a, const ScreenPlace& b) { return a.area == b.area && a.pixels == b.pixels; }
+
+}  // namespace
+
 void SaverSession::Cover(QScreen* screen) {
   // Mirrored monitors show the same area: one window covers them all, and two would fight over
   // which stays on top.
-  const bool covered = screen != nullptr && std::any_of(monitors_.begin(), monitors_.end(), [screen](const auto& monitor) {
-                         return monitor->screen && monitor->screen->geometry() == screen->geometry();
-                       });
-  if (covered) return;
+  const ScreenPlace place = screen != nullptr ? PlaceOfScreen(*screen) : ScreenPlace{};
+  const bool covered = std::any_of(monitors_.begin(), monitors_.end(),
+                                   [&](const auto& monitor) { return monitor->place.area == place.area; });
+  if (screen != nullptr && covered) return;
   auto monitor = std::make_unique<Monitor>(settings_, scenesMade_++);
-  monitor->screen = screen;
-  monitor->window = std::make_unique<Tf_patterns>(application_, monitor->scene, ending_, [guard = monitor->screen]() {
-    return guard ? PlaceOfScreen(*guard) : ScreenPlace{};
-  });
+  monitor->place = place;
+  monitor->window = std::make_unique<Tf_patterns>(application_, monitor->scene, ending_,
+                                                  [where = monitor.get()] { return where->place; });
   if (screen != nullptr && monitor->window->windowHandle() != nullptr) monitor->window->windowHandle()->setScreen(screen);
   monitors_.push_back(std::move(monitor));
 }
 
-void SaverSession::Uncover(QScreen* screen) {
-  // f_patterns stays: the dialog stands above it.
-  const auto gone = std::find_if(monitors_.begin() + 1, monitors_.end(),
-                                 [screen](const auto& monitor) { return monitor->screen == screen; });
-  if (gone != monitors_.end()) monitors_.erase(gone);
+void SaverSession::Recover() {
+  recovering_ = false;
+  if (ending_.Ended()) return;
+  // The places to cover, each once, the primary monitor's first.
+  std::vector<std::pair<ScreenPlace, QScreen*>> wanted;
+  QList<QScreen*> screens = QGuiApplication::screens();
+  std::stable_partition(screens.begin(), screens.end(), [](QScreen* s) { return s == QGuiApplication::primaryScreen(); });
+  for (QScreen* screen : screens) {
+    const ScreenPlace place = PlaceOfScreen(*screen);
+    const bool known = std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first.area == place.area; });
+    if (!known && !place.area.isEmpty()) wanted.emplace_back(place, screen);
+  }
+  // Windows that already cover a place keep it; the others move to a place left over, or go.
+  std::vector<bool> taken(wanted.size(), false);
+  std::vector<Monitor*> moving;
+  for (const auto& monitor : monitors_) {
+    const auto at = std::find_if(wanted.begin(), wanted.end(), [&](const auto& w) {
+      return !taken[static_cast<std::size_t>(&w - wanted.data())] && SamePlace(w.first, monitor->place);
+    });
+    if (at == wanted.end()) {
+      moving.push_back(monitor.get());
+    } else {
+      taken[static_cast<std::size_t>(at - wanted.begin())] = true;
+    }
+  }
+  std::vector<Monitor*> leftOver;
+  for (Monitor* monitor : moving) {
+    const auto free = std::find(taken.begin(), taken.end(), false);
+    if (free == taken.end()) {
+      leftOver.push_back(monitor);
+      continue;
+    }
+    *free = true;
+    const auto& [place, screen] = wanted[static_cast<std::size_t>(free - taken.begin())];
+    monitor->place = place;
+    monitor->window->Refit(screen);
+  }
+  // f_patterns stays, whatever happens: the dialog stands above it.
+  const Monitor* f_patterns = monitors_.front().get();
+  std::erase_if(monitors_, [&](const auto& monitor) {
+    return monitor.get() != f_patterns && std::find(leftOver.begin(), leftOver.end(), monitor.get()) != leftOver.end();
+  });
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (taken[i]) continue;
+    Cover(wanted[i].second);
+    monitors_.back()->window->show();
+  }
 }
 
 void SaverSession::CloseAll() {

@@ -15,7 +15,10 @@
 // the changed areas to the screen. A surface that no one can see does not tick.
 // Close: the input that the Ending takes as the end, on any surface, closes every window and
 // asks the program to end; so does a quit signal, through the event loop.
-// Monitors that come are covered; those that go take their window with them (f_patterns stays).
+// Monitors: after any change of monitors or of the screen's size, every monitor is covered by
+// exactly one window whose Buffer has the monitor's physical size; mirrored monitors share one.
+// A window whose monitor changed is refitted (Buffer anew, black), one left over goes, and
+// f_patterns stays, refitted to another monitor when its own went.
 #pragma once
 
 #include <QObject>
@@ -55,18 +58,21 @@ class SaverSession : public QObject {
   void Show();
 
  private:
-  // One monitor's saver on X11: its scene and its window.
+  // One monitor's saver on X11: where it is, its scene and its window.
   struct Monitor {
     Monitor(const Settings& settings, std::uint64_t stream) : scene(settings, Scene::StreamSeeds(stream)) {}
-    QPointer<QScreen> screen;
+    ScreenPlace place;
     Scene scene;
     std::unique_ptr<Tf_patterns> window;
   };
 
   void StartWayland(const CommandLine& commandLine, std::filesystem::path settingsFile);
   void StartX11(const CommandLine& commandLine, std::filesystem::path settingsFile);
+  // A window for the monitor, on top of those there are.
   void Cover(QScreen* screen);
-  void Uncover(QScreen* screen);
+  // Every monitor covered once, as the screens are now; asked for after every change, and run
+  // once the changes of one moment are all in.
+  void Recover();
   void CloseAll();
 
   Application& application_;
@@ -79,6 +85,7 @@ class SaverSession : public QObject {
   std::unique_ptr<WaylandSaver> wayland_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<SetupPath> setupPath_;
+  bool recovering_ = false;  // a Recover is queued
 };
 
 }  // namespace mxq

@@ -226,6 +226,109 @@ class MonitorsTest(unittest.TestCase):
             {"QT_ENABLE_HIGHDPI_SCALING": "1", "QT_SCALE_FACTOR": "2"})
 
 
+def saver_windows(desktop):
+    """(x, y, width, height) of each viewable saver window, sorted."""
+    found = []
+    for window in desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Patterns$"]).split():
+        info = desktop.run(["xwininfo", "-id", window])
+        numbers = [re.search(pattern + r":\s+(-?\d+)", info) for pattern in
+                   ["Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"]]
+        if all(numbers):
+            found.append(tuple(int(number.group(1)) for number in numbers))
+    return sorted(found)
+
+
+class MonitorChangesTest(unittest.TestCase):
+    """Monitors that change while the saver runs, on a 4096x1536 screen whose root is white, so
+    that whatever is left uncovered shows."""
+    WINDOW_MANAGER = None
+    LEFT, RIGHT, WHOLE = (0, 0, 2048, 1536), (2048, 0, 2048, 1536), (0, 0, 4096, 1536)
+
+    def setUp(self):
+        self.desktop = Desktop(4096, 1536, window_manager=self.WINDOW_MANAGER)
+        self.addCleanup(self.desktop.close)
+        self.desktop.run(["xsetroot", "-solid", "white"], check=True)
+        self.xrandr("--newmode", "2048x1536", "1", "2048", "2048", "2048", "2048", "1536", "1536", "1536", "1536")
+        self.xrandr("--addmode", "screen", "2048x1536")
+
+    def xrandr(self, *arguments):
+        self.desktop.run(["xrandr", *arguments], check=True)
+
+    def narrow(self):
+        self.xrandr("--output", "screen", "--mode", "2048x1536", "--fb", "2048x1536")
+
+    def start(self):
+        saver = self.desktop.start()
+        self.addCleanup(saver.stop)
+        self.assertTrue(self.desktop.frames(10), f"the saver draws; exit {saver.process.poll()}")
+        return saver
+
+    def covered(self, expected):
+        """Waits until the saver's windows are exactly the expected ones, nothing of them shows
+        white, and each draws over its whole width (its Buffer has the monitor's size)."""
+        def exactly():
+            if saver_windows(self.desktop) != sorted(expected):
+                return False
+            for x, y, width, height in expected:
+                if self.desktop.colours(x, y, width, height)["white"] != 0:
+                    return False
+                if self.desktop.colours(x + width // 2, y, width - width // 2, height)["nonblack"] == 0:
+                    return False
+            return True
+        self.assertTrue(wait_until(exactly, 30), f"{saver_windows(self.desktop)}, not {sorted(expected)}")
+
+    def test_one_monitor_split_in_two(self):
+        saver = self.start()
+        self.covered([self.WHOLE])
+        self.xrandr("--setmonitor", "L", "2048/1x1536/1+0+0", "screen")
+        self.xrandr("--setmonitor", "R", "2048/1x1536/1+2048+0", "none")
+        self.covered([self.LEFT, self.RIGHT])
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(saver.wait(), 0, "a key still ends it")
+
+    def test_the_screen_grows_and_shrinks(self):
+        self.narrow()
+        saver = self.start()
+        self.covered([self.LEFT])
+        self.xrandr("--fb", "4096x1536", "--output", "screen", "--mode", "4096x1536")
+        self.covered([self.WHOLE])
+        self.narrow()
+        self.covered([self.LEFT])
+        saver.process.send_signal(signal.SIGTERM)
+        self.assertEqual(saver.wait(), 0, "SIGTERM still ends it")
+
+    def test_the_twin_of_a_mirrored_monitor_that_goes_stays_covered(self):
+        # Left, and on the right two monitors with one geometry, which share one window; the one
+        # that owned it goes.
+        self.xrandr("--setmonitor", "L", "2048/1x1536/1+0+0", "screen")
+        self.xrandr("--setmonitor", "A", "2048/1x1536/1+2048+0", "none")
+        self.xrandr("--setmonitor", "B", "2048/1x1536/1+2048+0", "none")
+        saver = self.start()
+        self.covered([self.LEFT, self.RIGHT])
+        self.xrandr("--delmonitor", "A")
+        self.covered([self.LEFT, self.RIGHT])
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(saver.wait(), 0)
+
+
+    def test_overlapping_monitors_do_not_fight_for_the_top(self):
+        # A monitor over the left half beside the output's own over the whole screen: two of our
+        # windows overlap, and neither raises itself over the other.
+        if self.WINDOW_MANAGER:
+            self.skipTest("a window manager stacks the windows, and places full-screen ones as it sees fit")
+        saver = self.start()
+        self.xrandr("--setmonitor", "A", "2048/1x1536/1+0+0", "none")
+        self.covered([self.LEFT, self.WHOLE])
+        for window in self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Patterns$"]).split():
+            self.assertTrue(self.desktop.frames(100, title=hex(int(window)), timeout=15), "each draws on")
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(saver.wait(), 0)
+
+
+class MonitorChangesUnderOpenboxTest(MonitorChangesTest):
+    WINDOW_MANAGER = "openbox"
+
+
 @unittest.skipIf(os.geteuid() != 0, "runs the daemons as another user, which needs root")
 class DaemonTest(unittest.TestCase):
     """The real daemons from Debian, run as nobody with a home of their own."""

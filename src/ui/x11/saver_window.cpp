@@ -69,20 +69,42 @@ void Tf_patterns::FormCreate() {
   stayOnTop_ = X11StayOnTop::Create(*this, [this](bool seen) { Seen(seen); });
 
   Buffer = &scene_.GetBitmap();
-  sharedImage_ = X11SharedImage::Create(static_cast<xcb_window_t>(winId()), place.pixels.width(), place.pixels.height());
-  if (sharedImage_) {
-    scene_.MakeBitmap(place.pixels.width(), place.pixels.height(), sharedImage_->Pixels());
-    // Qt paints nothing of this window (paintEngine() is none) and so keeps no backing store.
-    setAttribute(Qt::WA_PaintOnScreen);
-  } else {
-    scene_.MakeBitmap(place.pixels.width(), place.pixels.height());
-    shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
-                    static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
-    shown_.setDevicePixelRatio(static_cast<qreal>(place.pixels.width()) / std::max(1, place.area.width()));
-  }
+  MakeBuffer(place);
 
   application_.HidePointer();
   ending_.Watch();
+}
+
+void Tf_patterns::MakeBuffer(const ScreenPlace& place) {
+  shown_ = QImage();
+  scene_.Release();
+  sharedImage_.reset();
+  sharedImage_ = X11SharedImage::Create(static_cast<xcb_window_t>(winId()), place.pixels.width(), place.pixels.height());
+  // Qt paints nothing of a window that shows a shared image (paintEngine() is none) and so
+  // keeps no backing store for it.
+  setAttribute(Qt::WA_PaintOnScreen, sharedImage_ != nullptr);
+  if (sharedImage_) {
+    scene_.MakeBitmap(place.pixels.width(), place.pixels.height(), sharedImage_->Pixels());
+    return;
+  }
+  scene_.MakeBitmap(place.pixels.width(), place.pixels.height());
+  shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
+                  static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
+  shown_.setDevicePixelRatio(static_cast<qreal>(place.pixels.width()) / std::max(1, place.area.width()));
+}
+
+void Tf_patterns::Refit(QScreen* screen) {
+  if (closed_ || !Buffer) return;
+  const ScreenPlace place = place_();
+  // Out of full screen and back, so that a window manager puts it on its new monitor.
+  setWindowState(Qt::WindowNoState);
+  if (screen != nullptr && windowHandle() != nullptr) windowHandle()->setScreen(screen);
+  setGeometry(place.area);
+  setWindowState(Qt::WindowFullScreen);
+  application_.Guard([&] {
+    MakeBuffer(place);
+    scene_.Restart();  // black, and wholly shown at the next tick
+  });
 }
 
 void Tf_patterns::FormPaint() {

@@ -56,6 +56,10 @@ class Tf_patterns : public QWidget {
   // Closing the window: FormClose, then the quit request. Once only.
   void CloseWindow();
 
+  // Moves the window onto its place as it is now (the monitor it covers changed, or it covers
+  // another one now), on the screen given, with Buffer anew at the place's size, black.
+  void Refit(QScreen* screen);
+
   QTimer Timer1;
   // The scene's bitmap while the window holds it: from FormCreate to FormClose.
   Bitmap* Buffer = nullptr;
@@ -73,6 +77,8 @@ class Tf_patterns : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // The shared image (where X11 gives one) and Buffer in it, white, at the place's size.
+  void MakeBuffer(const ScreenPlace& place);
   // Shows on the window what changed in Buffer since it last did.
   void CopyChanged();
   // Whether the window can be seen: a window that no one can see does not tick.

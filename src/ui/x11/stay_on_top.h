@@ -1,6 +1,7 @@
 // Keeps a window above every other on X11, also where no window manager does it: whenever
-// another window covers it, it is raised again, unless one of the program's own modal windows
-// (the setup dialog, an error box) is up. Also says when the window can be seen at all.
+// another program's window covers it, it is raised again, unless one of the program's own modal
+// windows (the setup dialog, an error box) is up; the program's own saver windows never raise
+// themselves over each other. Also says when the window can be seen at all.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -25,6 +26,9 @@ class X11StayOnTop : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
+  // Whether a window of another program's, or a window manager's frame, lies above it.
+  bool CoveredByAnother() const;
+
   X11StayOnTop(xcb_connection_t* connection, xcb_window_t window, Seen seen)
       : connection_(connection), window_(window), seen_(std::move(seen)) {}
 
