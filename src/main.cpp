@@ -30,7 +30,11 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& messag
   if (message.startsWith("The Wayland connection")) {
     mxq::EndWithOneLine("lost the connection to the Wayland compositor", mxq::kExitFailure);
   }
-  if (type == QtFatalMsg) mxq::EndWithOneLine(message.section('\n', 0, 0), mxq::kExitCannotReachDesktop);
+  if (type == QtFatalMsg) {
+    // Qt's own words, its first sentence, after ours (its advice to reinstall is left out).
+    mxq::EndWithOneLine("cannot start on this desktop: " + message.section('\n', 0, 0).section(". ", 0, 0),
+                        mxq::kExitCannotReachDesktop);
+  }
   if (message.startsWith("The X11 connection broke")) {
     mxq::EndWithOneLine(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")),
                         mxq::kExitFailure);

@@ -24,6 +24,23 @@ QString KindOf(const std::exception& error) {
   return QString::fromLatin1(status == 0 && readable ? readable.get() : mangled);
 }
 
+// The text with a break allowed (a zero-width space) in every run of 32 characters without a
+// blank: a long value in a message wraps instead of widening the box to the screen.
+QString Breakable(const QString& text) {
+  constexpr int kLongestRun = 32;
+  QString out;
+  int run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestRun) {
+      out += QChar(0x200B);
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
 void RunBox(QMessageBox& box) {
   box.setWindowModality(Qt::ApplicationModal);
   // Above the saver window, which stays on top of everything else.
@@ -48,7 +65,8 @@ void Application::SetTitle(const QString& title) {
 void Application::ShowError(const QString& message) {
   // Where the user was, even while an earlier box's window is still handing the focus back.
   const QPointer<QWidget> focus = lastFocus_;
-  QMessageBox box(QMessageBox::Critical, title_.left(63), message + ".", QMessageBox::Ok, focus ? focus->window() : nullptr);
+  QMessageBox box(QMessageBox::Critical, title_.left(63), Breakable(message + "."), QMessageBox::Ok,
+                  focus ? focus->window() : nullptr);
   RunBox(box);
   if (focus) {
     focus->window()->activateWindow();
@@ -59,7 +77,8 @@ void Application::ShowError(const QString& message) {
 void Application::ShowStartupError(const std::exception& error) {
   const QString program = QFileInfo(applicationFilePath()).fileName();
   QMessageBox box(QMessageBox::Critical, "Application Error",
-                  QString("Exception %1 in module %2.\n%3.").arg(KindOf(error), program, QString::fromStdString(error.what())),
+                  Breakable(QString("Exception %1 in module %2.\n%3.")
+                                .arg(KindOf(error), program, QString::fromStdString(error.what()))),
                   QMessageBox::Ok);
   RunBox(box);
 }

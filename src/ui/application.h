@@ -32,7 +32,8 @@ class Application : public QApplication {
   }
 
   // The error box: modal, captioned with the title (at most its first 63 characters), the
-  // message followed by ".", a critical icon and one OK button.
+  // message followed by ".", a critical icon and one OK button. A long word in the message
+  // wraps (at an invisible break) rather than widen the box past the screen.
   void ShowError(const QString& message);
 
   // The last-resort box for an error that escaped start-up: "Application Error", the error's

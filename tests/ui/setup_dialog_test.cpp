@@ -211,6 +211,15 @@ TEST_F(SetupDialogTest, InvalidTextIsReportedAtEveryChangeAndKeepsTheValue) {
   EXPECT_EQ(settings_.NumBugs, 7);
 }
 
+TEST_F(SetupDialogTest, TheBoxForALongValueWrapsWithinTheScreen) {
+  Open();
+  ErrorBoxWatcher boxes;
+  const std::string value(255, 'x');
+  form_.Edit1->setText(QString::fromStdString(value));
+  ASSERT_EQ(boxes.Texts(), std::vector<std::string>{"'" + value + "' is not a valid integer value."});
+  EXPECT_LE(boxes.widths[0], QGuiApplication::primaryScreen()->geometry().width() / 2) << "the text wraps";
+}
+
 TEST_F(SetupDialogTest, AMinusBeforeTheDigitIsReportedThenTaken) {
   Open();
   ErrorBoxWatcher boxes;

@@ -34,8 +34,10 @@ class ErrorBoxWatcher {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box == nullptr || !box->isVisible()) continue;
-        boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
+        // The text as read, without the invisible breaks that let long words wrap.
+        boxes.push_back({box->windowTitle().toStdString(), box->text().remove(QChar(0x200B)).toStdString(), box->icon(),
                          static_cast<int>(box->buttons().size())});
+        widths.push_back(box->width());
         box->button(QMessageBox::Ok)->click();
       }
     });
@@ -47,6 +49,7 @@ class ErrorBoxWatcher {
     return texts;
   }
   std::vector<ErrorBox> boxes;
+  std::vector<int> widths;  // of each box as it showed, pixels
 
  private:
   QTimer timer_;

@@ -62,10 +62,12 @@ X11HostedSaver::X11HostedSaver(Application& application, const Settings& setting
   const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
   xcb_change_window_attributes(xcb_, window_, XCB_CW_EVENT_MASK, &mask);
   qApp->installNativeEventFilter(this);
+  toldNoImage_ = true;  // at the start, the exception says it
   Resize(width, height);
   if (!image_) {
     qApp->removeNativeEventFilter(this);  // no destructor runs for a constructor that throws
-    throw Exception("window " + Hex(window_) + " cannot be drawn in: no shared-memory images (MIT-SHM)");
+    throw Exception("window " + Hex(window_) + " cannot be drawn in: no shared-memory image (MIT-SHM) of " +
+                    std::to_string(width) + "x" + std::to_string(height));
   }
 
   timer_.setTimerType(Qt::PreciseTimer);
@@ -97,7 +99,17 @@ void X11HostedSaver::Resize(int width, int height) {
   scene_.Release();
   image_.reset();
   image_ = X11SharedImage::Create(window_, width, height);
-  if (!image_) return;
+  if (!image_) {
+    // Said once, for the daemon's log; it draws again should the window come back to a size
+    // that can be had.
+    if (!toldNoImage_) {
+      std::fprintf(stderr, "mxq: window %s cannot be drawn in at %dx%d: no shared-memory image of that size\n",
+                   Hex(window_).c_str(), width, height);
+    }
+    toldNoImage_ = true;
+    return;
+  }
+  toldNoImage_ = false;
   scene_.Reset(width, height, image_->Pixels());
   ShowChanged();
 }

@@ -49,6 +49,7 @@ class X11HostedSaver : public QAbstractNativeEventFilter {
   std::unique_ptr<X11SharedImage> image_;  // the scene draws in its memory
   QTimer timer_;
   bool seen_ = false;
+  bool toldNoImage_ = false;  // that the window's size has no image: once
 };
 
 }  // namespace mxq
