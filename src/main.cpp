@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "system/command_line.h"
@@ -89,13 +91,13 @@ int main(int argc, char** argv) {
 
   // The toolkit gets the program's name and the platform chosen, nothing of the command line,
   // which is the program's own (no -reverse, -style or -display of Qt's).
-  char platformOption[] = "-platform";
-  char xcbName[] = "xcb";
-  char waylandName[] = "wayland";
-  char* toolkitArgv[] = {argv[0], platformOption, platform == mxq::Platform::kWayland ? waylandName : xcbName, nullptr};
-  int toolkitArgc = platform == mxq::Platform::kOther ? 1 : 3;
-  if (toolkitArgc == 1) toolkitArgv[1] = nullptr;
-  mxq::Application application(toolkitArgc, toolkitArgv);
+  std::string platformOption = "-platform";
+  std::string platformName = platform == mxq::Platform::kWayland ? "wayland" : "xcb";
+  std::vector<char*> toolkitArgv{argv[0]};
+  if (platform != mxq::Platform::kOther) toolkitArgv.insert(toolkitArgv.end(), {platformOption.data(), platformName.data()});
+  toolkitArgv.push_back(nullptr);
+  int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+  mxq::Application application(toolkitArgc, toolkitArgv.data());
   application.SetTitle("TORV");
   application.setWindowIcon(QIcon(QPixmap::fromImage(mxq::MainIcon())));
   const mxq::QuitSignals::Handling quitHandling(quitSignals, [&application] {

@@ -143,6 +143,7 @@ void SaverSession::Recover() {
     if (taken[i]) continue;
     Cover(wanted[i].second);
     monitors_.back()->window->show();
+    monitors_.back()->window->KeepPlace();
   }
 }
 

@@ -59,6 +59,25 @@ def descendants(pid):
     return below
 
 
+class LineDriven:
+    """A probe that takes commands line by line on its standard input and answers "done" to
+    each: xprobe's host window, wlprobe's devices. first is the first line it printed."""
+
+    def __init__(self, command, env):
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.first = self.process.stdout.readline().strip()
+
+    def tell(self, line):
+        """True once the probe has carried the line out."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip() == "done"
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+
+
 def wakeups(pid):
     """How often the process's threads have woken so far (their context switches)."""
     total = 0

@@ -11,7 +11,8 @@ import sys
 import tempfile
 import unittest
 
-from desktop import MXQ, NOBODY, XPROBE, Desktop, as_nobody, descendants, home_for_nobody, one_line_of_ours, sleeps, wait_until
+from desktop import (MXQ, NOBODY, XPROBE, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
+                     one_line_of_ours, sleeps, wait_until)
 
 
 def colours(desktop, x, y, width, height):
@@ -83,22 +84,12 @@ class SigtermTest(unittest.TestCase):
             saver.stop()
 
 
-class Host:
+class Host(LineDriven):
     """A window as a daemon makes it, drawn in by a hosted saver."""
 
     def __init__(self, desktop, width, height):
-        self.process = subprocess.Popen([XPROBE, "host", str(width), str(height)], env=desktop.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.id = self.process.stdout.readline().strip()
-
-    def tell(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        return self.process.stdout.readline().strip() == "done"
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
+        super().__init__([XPROBE, "host", str(width), str(height)], desktop.env)
+        self.id = self.first
 
 
 class HostedTest(unittest.TestCase):

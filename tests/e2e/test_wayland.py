@@ -9,7 +9,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import MXQ, NOBODY, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
+from desktop import MXQ, NOBODY, LineDriven, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
@@ -105,25 +105,14 @@ class Sway(Compositor):
             raise RuntimeError("the outputs do not show")
 
 
-class Device:
+class Device(LineDriven):
     """A virtual input device of wlprobe's on the compositor's seat, there until closed."""
 
     def __init__(self, compositor, kind):
-        self.process = subprocess.Popen(compositor.as_nobody(compositor.wlprobe, kind), env=compositor.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        if self.process.stdout.readline().strip() != "ready":
+        super().__init__(compositor.as_nobody(compositor.wlprobe, kind), compositor.env)
+        if self.first != "ready":
             self.close()
             raise RuntimeError(f"no virtual {kind}")
-
-    def tell(self, line):
-        """True once the compositor has taken the line."""
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        return self.process.stdout.readline().strip() == "done"
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=30)
 
 
 def drawn(counts):

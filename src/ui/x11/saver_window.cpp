@@ -43,6 +43,9 @@ Tf_patterns::Tf_patterns(Application& application, Scene& scene, Ending& ending,
   Timer1.setInterval(Scene::kTickPeriod);
   connect(&Timer1, &QTimer::timeout, this, [this] { application_.Guard([this] { Timer1Timer(); }); });
   Timer1.start();
+  placeCheck_.setSingleShot(true);
+  placeCheck_.setInterval(kPlaceSettles);
+  connect(&placeCheck_, &QTimer::timeout, this, [this] { application_.Guard([this] { CheckPlace(); }); });
   application_.Guard([this] { FormCreate(); });
 }
 
@@ -95,16 +98,37 @@ void Tf_patterns::MakeBuffer(const ScreenPlace& place) {
 
 void Tf_patterns::Refit(QScreen* screen) {
   if (closed_ || !Buffer) return;
-  const ScreenPlace place = place_();
-  // Out of full screen and back, so that a window manager puts it on its new monitor.
-  setWindowState(Qt::WindowNoState);
-  if (screen != nullptr && windowHandle() != nullptr) windowHandle()->setScreen(screen);
-  setGeometry(place.area);
-  setWindowState(Qt::WindowFullScreen);
+  Place(screen);
   application_.Guard([&] {
-    MakeBuffer(place);
+    MakeBuffer(place_());
     scene_.Restart();  // black, and wholly shown at the next tick
   });
+  KeepPlace();
+}
+
+void Tf_patterns::KeepPlace() {
+  placeChecks_ = kPlaceChecks;
+  placeCheck_.start();
+}
+
+void Tf_patterns::CheckPlace() {
+  if (closed_ || placeChecks_ <= 0 || geometry() == place_().area) return;
+  --placeChecks_;
+  Place(windowHandle() != nullptr ? windowHandle()->screen() : nullptr);
+  placeCheck_.start();
+}
+
+void Tf_patterns::Place(QScreen* screen) {
+  const ScreenPlace place = place_();
+  // Mapped anew, as a new window is: a window manager then places it by the geometry asked for,
+  // where it may keep a window that only leaves full screen and comes back where it was.
+  const bool shown = isVisible();
+  hide();
+  if (screen != nullptr && windowHandle() != nullptr) windowHandle()->setScreen(screen);
+  setWindowState(Qt::WindowNoState);
+  setGeometry(place.area);
+  setWindowState(Qt::WindowFullScreen);
+  if (shown) show();
 }
 
 void Tf_patterns::FormPaint() {
@@ -231,6 +255,16 @@ void Tf_patterns::closeEvent(QCloseEvent* event) {
   // itself stays on the screen until the program ends.
   event->ignore();
   CloseWindow();
+}
+
+void Tf_patterns::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (placeChecks_ > 0) placeCheck_.start();  // looked at once the moves have settled
+}
+
+void Tf_patterns::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (placeChecks_ > 0) placeCheck_.start();
 }
 
 void Tf_patterns::changeEvent(QEvent* event) {

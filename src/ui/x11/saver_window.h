@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,9 @@ class Tf_patterns : public QWidget {
   // Moves the window onto its place as it is now (the monitor it covers changed, or it covers
   // another one now), on the screen given, with Buffer anew at the place's size, black.
   void Refit(QScreen* screen);
+  // For a while, puts the window back on its place whenever it lands elsewhere: a window
+  // manager that reacts to the same change of monitors may move it after the saver has.
+  void KeepPlace();
 
   QTimer Timer1;
   // The scene's bitmap while the window holds it: from FormCreate to FormClose.
@@ -73,10 +77,15 @@ class Tf_patterns : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // The window on its place, mapped anew, on the screen given.
+  void Place(QScreen* screen);
+  void CheckPlace();
   // The shared image (where X11 gives one) and Buffer in it, white, at the place's size.
   void MakeBuffer(const ScreenPlace& place);
   // Shows on the window what changed in Buffer since it last did.
@@ -95,6 +104,11 @@ class Tf_patterns : public QWidget {
   QImage shown_;  // elsewhere, Buffer's pixels as the window paints them; no copy
   std::unique_ptr<X11StayOnTop> stayOnTop_;  // where no window manager keeps it on top
   bool closed_ = false;
+  // Keeping the place: how often more it is put back, and a check once its moves have settled.
+  static constexpr int kPlaceChecks = 5;
+  static constexpr std::chrono::milliseconds kPlaceSettles{250};
+  int placeChecks_ = 0;
+  QTimer placeCheck_;
   bool hiddenFromView_ = false;  // wholly covered or unmapped: the timer rests
 };
 
