@@ -2,7 +2,6 @@
 #include "ui/saver_session.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -39,8 +38,7 @@ void SaverSession::StartWayland(const CommandLine& commandLine, std::filesystem:
   if (!setupMode_) return;
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
   setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
-  // Out of the event that asked for the surfaces: the dialog's modal loop runs from the event loop.
-  QTimer::singleShot(0, this, [this] { setupPath_->Run(); });
+  wayland_->SetSetupPath([this] { setupPath_->Run(); });
 }
 
 void SaverSession::StartX11(const CommandLine& commandLine, std::filesystem::path settingsFile) {

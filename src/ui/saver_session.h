@@ -8,9 +8,10 @@
 //   Wayland     a surface with a scene of its own on every output
 //   X11         a saver window with a scene of its own on every monitor; the first, on the
 //               primary monitor, is f_patterns
-// In setup mode the dialog Form1 stands above the black saver; its first paint (on X11, the
-// paint of f_patterns; on Wayland, once the surfaces are asked for) opens it modally, and once
-// it has closed the program ends.
+// In setup mode the dialog Form1 stands above the black saver, and one way on every platform
+// opens it: the first paint of the first saver surface runs the setup path (on X11 f_patterns's
+// paint handler, on Wayland the compositor's first configure of a surface), which shows it modally
+// and, once it has closed, ends the program.
 // Tick, every Scene::kTickPeriod per scene: the wipe unless trails are on, one step of the swarm,
 // the changed areas to the screen. A surface that no one can see does not tick.
 // Close: the input that the Ending takes as the end, on any surface, closes every window and

@@ -143,6 +143,7 @@ void WaylandOutput::Configure(int logicalWidth, int logicalHeight) {
     height_ = logicalHeight;
   }
   if (width_ > 0 && height_ > 0) Resize();
+  owner_.asked();
 }
 
 void WaylandOutput::Resize() {

@@ -37,6 +37,7 @@ class WaylandOutput {
     bool above;                            // the saver above all; else below the windows, no input
     std::function<void()> closed;          // the compositor closed the surface
     std::function<void(const char*)> failed;  // a failure inside an event, for the event loop
+    std::function<void()> asked;              // the compositor asked for the surface's picture
   };
 
   WaylandOutput(Owner owner, std::uint32_t name, wl_output* output, std::uint64_t stream);

@@ -124,8 +124,21 @@ void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
                                QMetaObject::invokeMethod(
                                    this, [this, text = QString::fromUtf8(message)] { application_.ShowError(text); },
                                    Qt::QueuedConnection);
-                             }};
+                             },
+                             [this] { RunSetupPath(); }};
   outputs_.push_back(std::make_unique<WaylandOutput>(std::move(owner), name, output, outputsMade_++));
+}
+
+void WaylandSaver::SetSetupPath(std::function<void()> setupPath) {
+  setupPath_ = std::move(setupPath);
+  if (outputs_.empty()) RunSetupPath();
+}
+
+void WaylandSaver::RunSetupPath() {
+  if (!setupPath_) return;
+  // Out of the Wayland event: the dialog's modal loop runs from the event loop.
+  QMetaObject::invokeMethod(this, [path = std::move(setupPath_)] { path(); }, Qt::QueuedConnection);
+  setupPath_ = nullptr;
 }
 
 void WaylandSaver::Tick() {

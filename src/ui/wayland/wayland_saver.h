@@ -18,6 +18,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ class WaylandSaver : public QObject {
   WaylandSaver(Application& application, const Settings& settings, Ending& ending, Mode mode);
   ~WaylandSaver() override;
 
+  // Runs once, from the event loop, when the compositor first asks for a surface's picture (or
+  // at once where there is no output to ask): the first paint, where the setup path begins.
+  void SetSetupPath(std::function<void()> setupPath);
+
   // What the Wayland listeners call; not for the program's own use.
   void Seat(std::uint32_t capabilities);
   void Keymap(int fd, std::uint32_t size);
@@ -65,6 +70,7 @@ class WaylandSaver : public QObject {
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
   void Tick();
+  void RunSetupPath();
   // Runs the timer while some output wants ticks, else waits for the compositor.
   void TickOrWait();
   // The end as the Ending says it: once, and only for the saver above everything.
@@ -86,6 +92,7 @@ class WaylandSaver : public QObject {
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;
   bool ended_ = false;
+  std::function<void()> setupPath_;  // until it has run
   std::unique_ptr<WaylandConnection> connection_;  // last made: its first events reach the above
   std::unique_ptr<QSocketNotifier> notifier_;
   QTimer timer_;
