@@ -43,10 +43,12 @@ void SaverSession::StartWayland(const CommandLine& commandLine, std::filesystem:
 
 void SaverSession::StartX11(const CommandLine& commandLine, std::filesystem::path settingsFile) {
   Cover(QGuiApplication::primaryScreen());
-  Tf_patterns& f_patterns = *monitors_.front()->window;
-  form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile), &f_patterns);
-  setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
-  f_patterns.SetSetupPath([this] { return setupPath_->Run(); });
+  if (setupMode_) {  // the dialog only where it is shown: the saver alone spends nothing on it
+    Tf_patterns& f_patterns = *monitors_.front()->window;
+    form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile), &f_patterns);
+    setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
+    f_patterns.SetSetupPath([this] { return setupPath_->Run(); });
+  }
   for (QScreen* screen : QGuiApplication::screens()) {
     if (screen != QGuiApplication::primaryScreen()) Cover(screen);
   }
