@@ -23,7 +23,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QScreen>
 #include <cstdint>
 #include <filesystem>
