@@ -1,5 +1,6 @@
-// The program's entry: the options that need no desktop, one instance per user, the platform,
-// the saver session, one message loop, and the exit code (system/exit_codes.h).
+// The program's entry: the options that need no desktop, one instance per user, then either a
+// daemon's hosted saver (no toolkit) or the platform, the saver session and one message loop; and
+// the exit code (system/exit_codes.h).
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include "ui/application.h"
 #include "ui/platform.h"
 #include "ui/setup/main_icon.h"
+#include "ui/x11/hosted_saver.h"
 #include "ui/saver_session.h"
 
 namespace {
@@ -28,19 +30,39 @@ namespace {
 // Nothing is logged, with two exceptions that end the program with one line of its own: a fatal
 // error of the platform layer (255, never Qt's abort), and Qt's word that the X server or the
 // Wayland compositor is gone (1; Xlib would add lines of its own).
+[[noreturn]] void EndWith(const QString& line, int exitCode) {
+  mxq::EndWithOneLine(line.toLocal8Bit().toStdString(), exitCode);
+}
+
 void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (message.startsWith("The Wayland connection")) {
     mxq::EndWithOneLine("lost the connection to the Wayland compositor", mxq::kExitFailure);
   }
   if (type == QtFatalMsg) {
     // Qt's own words, its first sentence, after ours (its advice to reinstall is left out).
-    mxq::EndWithOneLine("cannot start on this desktop: " + message.section('\n', 0, 0).section(". ", 0, 0),
-                        mxq::kExitCannotReachDesktop);
+    EndWith("cannot start on this desktop: " + message.section('\n', 0, 0).section(". ", 0, 0),
+            mxq::kExitCannotReachDesktop);
   }
   if (message.startsWith("The X11 connection broke")) {
-    mxq::EndWithOneLine(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")),
-                        mxq::kExitFailure);
+    EndWith(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")), mxq::kExitFailure);
   }
+}
+
+// A daemon's saver: no toolkit, its own connection; the daemon reads its end. Ended by a
+// daemon's signal, it ends in order and then dies by that signal, as the daemons expect.
+int RunHosted(const mxq::SaverOptions& options, std::optional<std::uint32_t> hostWindow,
+              mxq::QuitSignals& quitSignals) {
+  const mxq::Settings settings = options.SettingsFor(mxq::SettingsFilePath(), false);
+  try {
+    mxq::X11HostedSaver saver(settings, hostWindow);
+    const mxq::QuitSignals::Handling quitHandling(quitSignals, [&saver] { saver.RequestQuit(); });
+    saver.Run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "mxq: %s\n", error.what());  // the daemon shows no box: one line for its log
+    return mxq::kExitFailure;
+  }
+  if (quitSignals.Received() != 0) mxq::QuitSignals::EndBy(quitSignals.Received());
+  return mxq::kExitOrderly;
 }
 
 }  // namespace
@@ -80,8 +102,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  const mxq::Platform platform = mxq::ChoosePlatform(hosted);
+  const mxq::Platform platform = hosted ? mxq::Platform::kXcb : mxq::ChoosePlatform();
   if (!mxq::DesktopAnswers(platform)) return mxq::kExitCannotReachDesktop;
+  if (hosted) return RunHosted(options, hostWindow, quitSignals);
   // Nothing of the saver needs a session bus: where there is none, none is started for it (the
   // bus library would launch one that outlives the saver).
   if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
@@ -106,20 +129,14 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<mxq::SaverSession> session;
   try {
-    session = std::make_unique<mxq::SaverSession>(application, commandLine, options, hostWindow, mxq::SettingsFilePath());
+    session = std::make_unique<mxq::SaverSession>(application, commandLine, options, mxq::SettingsFilePath());
   } catch (const std::exception& error) {
-    if (hosted) {  // the daemon shows no box: one line for its log
-      std::fprintf(stderr, "mxq: %s\n", error.what());
-    } else {
-      application.ShowStartupError(error);
-    }
+    application.ShowStartupError(error);
     return mxq::kExitFailure;
   }
   session->Show();
   application.exec();
   session.reset();
   application.ShowPointer();
-  // A daemon that ends its saver by a signal reads a normal end as the saver dying by it.
-  if (hosted && quitSignals.Received() != 0) mxq::QuitSignals::EndBy(quitSignals.Received());
   return mxq::kExitOrderly;
 }

@@ -73,6 +73,13 @@ void SaverOptions::ApplyTo(Settings& settings) const {
   for (const Override& override : overrides) settings.*override.field = override.value;
 }
 
+Settings SaverOptions::SettingsFor(const std::filesystem::path& file, bool setupMode) const {
+  Settings settings;
+  if (setupMode || !defaults) LoadSettings(settings, file);
+  if (!setupMode) ApplyTo(settings);
+  return settings;
+}
+
 SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
   SaverOptions options;
   for (int n = 1;; ++n) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ struct SaverOptions {
 
   void ApplyTo(Settings& settings) const;
   bool Hosted() const { return root || windowId.has_value(); }
+
+  // The settings a run draws with: the file's (the defaults with --defaults), these options on
+  // top; in setup mode the file's alone, which the dialog shows and saves.
+  Settings SettingsFor(const std::filesystem::path& file, bool setupMode) const;
 };
 
 // Throws UsageError for an unknown word with two dashes, a value that is no integer text, a

@@ -2,16 +2,15 @@
 #include "ui/application.h"
 
 #include <cxxabi.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+
 
 namespace mxq {
 
@@ -105,16 +104,6 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   bool handled = false;
   Guard([&] { handled = QApplication::notify(receiver, event); });
   return handled;
-}
-
-void EndWithOneLine(const QString& line, int exitCode) {
-  static std::atomic_flag said;  // once per process, whichever thread comes first
-  if (said.test_and_set()) {
-    for (;;) ::pause();
-  }
-  std::fprintf(stderr, "mxq: %s\n", line.toLocal8Bit().constData());
-  std::fflush(stderr);
-  std::_Exit(exitCode);
 }
 
 }  // namespace mxq

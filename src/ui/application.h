@@ -1,5 +1,5 @@
 // The application: its title, the error box, the one guard around every event handler, the
-// quit request, the screen-wide pointer, and the one way a run ends when its display is lost.
+// quit request and the screen-wide pointer.
 #pragma once
 
 #include <QApplication>
@@ -61,11 +61,5 @@ class Application : public QApplication {
   bool pointerHidden_ = false;
   QPointer<QWidget> lastFocus_;  // the last widget outside an error box to have the focus
 };
-
-// Ends the process at once with one line "mxq: LINE" on standard error and the exit code: how
-// a run ends when the X server or the Wayland compositor is lost, or the platform cannot start.
-// Safe from any thread; when two threads see the same end at the same moment (Qt's Wayland
-// thread and the saver's own connection), the first says it and the other waits for the end.
-[[noreturn]] void EndWithOneLine(const QString& line, int exitCode);
 
 }  // namespace mxq

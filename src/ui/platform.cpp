@@ -51,12 +51,12 @@ bool XAnswers() {
 
 }  // namespace
 
-Platform ChoosePlatform(bool hosted) {
+Platform ChoosePlatform() {
   if (Set("QT_QPA_PLATFORM")) {
     const std::string chosen = Variable("QT_QPA_PLATFORM");
     return chosen == "xcb" ? Platform::kXcb : chosen == "wayland" ? Platform::kWayland : Platform::kOther;
   }
-  return hosted || Variable("WAYLAND_DISPLAY").empty() ? Platform::kXcb : Platform::kWayland;
+  return Variable("WAYLAND_DISPLAY").empty() ? Platform::kXcb : Platform::kWayland;
 }
 
 bool DesktopAnswers(Platform platform) {

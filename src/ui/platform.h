@@ -6,10 +6,10 @@ namespace mxq {
 
 enum class Platform { kXcb, kWayland, kOther };
 
-// Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when the user asks for
-// xcb); the user's own choice of a Qt platform stands. A hosted saver draws in an X11 window,
-// whatever the session.
-Platform ChoosePlatform(bool hosted);
+// For the toolkit: Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when
+// the user asks for xcb); the user's own choice of a Qt platform stands. (A hosted saver speaks
+// X11 itself, whatever the session.)
+Platform ChoosePlatform();
 
 // Whether the X display or the Wayland compositor answers a first request within a few seconds.
 // When it does not (none there, or one that accepts and never answers), says so in one line on

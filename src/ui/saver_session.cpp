@@ -10,16 +10,11 @@
 namespace mxq {
 
 SaverSession::SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
-                           std::optional<std::uint32_t> hostWindow, std::filesystem::path settingsFile)
-    : application_(application), setupMode_(commandLine.IsSetupMode()) {
-  // The dialog shows and saves the file's values; the saver may be told to start from the
-  // defaults instead, and the options given apply on top.
-  if (setupMode_ || !options.defaults) LoadSettings(settings_, settingsFile);
-  if (!setupMode_) options.ApplyTo(settings_);
-
-  if (!setupMode_ && options.Hosted()) {
-    hosted_ = std::make_unique<X11HostedSaver>(application_, settings_, hostWindow);
-  } else if (QGuiApplication::platformName() == "wayland") {
+                           std::filesystem::path settingsFile)
+    : application_(application),
+      setupMode_(commandLine.IsSetupMode()),
+      settings_(options.SettingsFor(settingsFile, setupMode_)) {
+  if (QGuiApplication::platformName() == "wayland") {
     StartWayland(commandLine, std::move(settingsFile));
   } else {
     StartX11(commandLine, std::move(settingsFile));

@@ -2,9 +2,8 @@
 //
 // Start: the settings are loaded once (or left at the defaults with --defaults) and the command
 // line's overrides applied; they never reach the file. One Ending serves the whole run. Then
-// exactly one host shows the saver:
-//   hosted      a daemon's X11 window (or the root window): one scene there, until SIGTERM or
-//               the window's end; no input, no dialog
+// exactly one host shows the saver (a daemon's window is the hosted saver's, without the toolkit:
+// main runs it, not a session):
 //   Wayland     a surface with a scene of its own on every output
 //   X11         a saver window with a scene of its own on every monitor; the first, on the
 //               primary monitor, is f_patterns
@@ -27,7 +26,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/ending.h"
@@ -37,7 +35,6 @@
 #include "system/saver_options.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/wayland/wayland_saver.h"
-#include "ui/x11/hosted_saver.h"
 #include "ui/x11/saver_window.h"
 
 namespace mxq {
@@ -48,10 +45,9 @@ class SaverSession : public QObject {
   Q_OBJECT
 
  public:
-  // Loads the settings and makes the host: hosted in hostWindow (nothing: the root window) when
-  // the options say so. Throws Exception when the host window cannot be used.
+  // Loads the settings and makes the host.
   SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
-               std::optional<std::uint32_t> hostWindow, std::filesystem::path settingsFile);
+               std::filesystem::path settingsFile);
   ~SaverSession() override;
 
   // Shows the saver windows; the message loop then runs the rest.
@@ -77,11 +73,10 @@ class SaverSession : public QObject {
 
   Application& application_;
   const bool setupMode_;
-  Settings settings_;
+  Settings settings_;  // the run's: the dialog changes them in place
   Ending ending_;
   std::uint64_t scenesMade_ = 0;
   std::vector<std::unique_ptr<Monitor>> monitors_;  // the first is f_patterns's
-  std::unique_ptr<X11HostedSaver> hosted_;
   std::unique_ptr<WaylandSaver> wayland_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<SetupPath> setupPath_;

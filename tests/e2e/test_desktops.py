@@ -154,6 +154,18 @@ class HostedTest(unittest.TestCase):
         finally:
             saver.stop()
 
+    def test_the_x_server_going_away_is_one_line_and_1(self):
+        saver = self.desktop.start("--window-id", self.host.id)
+        try:
+            self.assertTrue(self.desktop.frames(10, title=self.host.id))
+            self.desktop.xvfb.kill()
+            self.desktop.xvfb.wait()
+            self.desktop.xvfb = None
+            self.assertEqual(saver.wait(), 1)
+            self.assertEqual(one_line_of_ours(self, saver.error), f"mxq: lost the connection to display '{self.desktop.display}'")
+        finally:
+            saver.stop()
+
     def test_the_window_going_away_ends_it_quietly(self):
         saver = self.desktop.start("--window-id", self.host.id)
         try:

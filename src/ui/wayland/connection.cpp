@@ -10,7 +10,6 @@
 
 #include "core/errors.h"
 #include "system/exit_codes.h"
-#include "ui/application.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
