@@ -1,5 +1,5 @@
-// The program's entry: the options that need no desktop, one instance per user, then either a
-// daemon's hosted saver (no toolkit) or the platform, the saver session and one message loop; and
+// The program's entry: the options that need no desktop; a daemon's hosted saver (hosted.h, no
+// toolkit); else one instance per user, the platform, the saver session, one message loop; and
 // the exit code (system/exit_codes.h).
 #include <QByteArray>
 #include <QIcon>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "hosted.h"
 #include "system/command_line.h"
 #include "system/exit_codes.h"
 #include "system/instance_lock.h"
@@ -22,7 +23,6 @@
 #include "ui/application.h"
 #include "ui/platform.h"
 #include "ui/setup/main_icon.h"
-#include "ui/x11/hosted_saver.h"
 #include "ui/saver_session.h"
 
 namespace {
@@ -48,23 +48,6 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& messag
   }
 }
 
-// A daemon's saver: no toolkit, its own connection; the daemon reads its end. Ended by a
-// daemon's signal, it ends in order and then dies by that signal, as the daemons expect.
-int RunHosted(const mxq::SaverOptions& options, std::optional<std::uint32_t> hostWindow,
-              mxq::QuitSignals& quitSignals) {
-  const mxq::Settings settings = options.SettingsFor(mxq::SettingsFilePath(), false);
-  try {
-    mxq::X11HostedSaver saver(settings, hostWindow);
-    const mxq::QuitSignals::Handling quitHandling(quitSignals, [&saver] { saver.RequestQuit(); });
-    saver.Run();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "mxq: %s\n", error.what());  // the daemon shows no box: one line for its log
-    return mxq::kExitFailure;
-  }
-  if (quitSignals.Received() != 0) mxq::QuitSignals::EndBy(quitSignals.Received());
-  return mxq::kExitOrderly;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,25 +69,17 @@ int main(int argc, char** argv) {
     return mxq::kExitOrderly;
   }
 
-  // A daemon runs one hosted saver per monitor and ends them itself: no lock for those.
-  const bool hosted = options.Hosted() && !commandLine.IsSetupMode();
-  quitSignals.DieBySignal(hosted);
-  const mxq::InstanceLock lock = hosted ? mxq::InstanceLock::None() : mxq::InstanceLock::ForThisUser();
+  // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and no
+  // toolkit.
+  if (options.Hosted() && !commandLine.IsSetupMode()) {
+    mxq::ExecHostedProgram(argv);
+    return mxq::RunHosted(options, quitSignals);
+  }
+  const mxq::InstanceLock lock = mxq::InstanceLock::ForThisUser();
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
 
-  std::optional<std::uint32_t> hostWindow;
-  if (hosted) {
-    try {
-      hostWindow = mxq::HostWindowId(options, std::getenv("XSCREENSAVER_WINDOW"));
-    } catch (const mxq::UsageError& error) {
-      std::fprintf(stderr, "mxq: %s\n", error.what());
-      return mxq::kExitFailure;
-    }
-  }
-
-  const mxq::Platform platform = hosted ? mxq::Platform::kXcb : mxq::ChoosePlatform();
+  const mxq::Platform platform = mxq::ChoosePlatform();
   if (!mxq::DesktopAnswers(platform)) return mxq::kExitCannotReachDesktop;
-  if (hosted) return RunHosted(options, hostWindow, quitSignals);
   // Nothing of the saver needs a session bus: where there is none, none is started for it (the
   // bus library would launch one that outlives the saver).
   if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
