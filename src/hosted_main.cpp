@@ -7,16 +7,11 @@
 int main(int argc, char** argv) {
   mxq::QuitSignals quitSignals;
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
-  mxq::SaverOptions options;
-  try {
-    options = mxq::ParseSaverOptions(commandLine);
-  } catch (const mxq::UsageError& error) {
-    std::fprintf(stderr, "mxq: %s\n", error.what());
-    return mxq::kExitFailure;
-  }
-  if (!options.Hosted() || commandLine.IsSetupMode() || options.request != mxq::SaverOptions::Request::kRun) {
+  const std::optional<mxq::SaverOptions> options = mxq::ReadSaverOptions(commandLine);
+  if (!options) return mxq::kExitFailure;
+  if (!options->Hosted() || commandLine.IsSetupMode() || options->request != mxq::SaverOptions::Request::kRun) {
     std::fprintf(stderr, "mxq: mxq-hosted only draws in a daemon's window (--root or --window-id); run mxq\n");
     return mxq::kExitFailure;
   }
-  return mxq::RunHosted(options, quitSignals);
+  return mxq::RunHosted(*options, quitSignals);
 }

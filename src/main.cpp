@@ -53,13 +53,9 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& messag
 int main(int argc, char** argv) {
   mxq::QuitSignals quitSignals;
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
-  mxq::SaverOptions options;
-  try {
-    options = mxq::ParseSaverOptions(commandLine);
-  } catch (const mxq::UsageError& error) {
-    std::fprintf(stderr, "mxq: %s\n", error.what());
-    return mxq::kExitFailure;
-  }
+  const std::optional<mxq::SaverOptions> read = mxq::ReadSaverOptions(commandLine);
+  if (!read) return mxq::kExitFailure;
+  const mxq::SaverOptions& options = *read;
   if (options.request == mxq::SaverOptions::Request::kHelp) {
     std::fputs(mxq::UsageText().c_str(), stdout);
     return mxq::kExitOrderly;

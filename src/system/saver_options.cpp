@@ -2,6 +2,7 @@
 #include "system/saver_options.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/integer_text.h"
 #include "system/exit_codes.h"
@@ -126,6 +127,15 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
     }
   }
   return options;
+}
+
+std::optional<SaverOptions> ReadSaverOptions(const CommandLine& commandLine) {
+  try {
+    return ParseSaverOptions(commandLine);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "mxq: %s\n", error.what());
+    return std::nullopt;
+  }
 }
 
 std::optional<std::uint32_t> ParseWindowId(std::string_view text) {

@@ -72,6 +72,9 @@ struct SaverOptions {
 // missing value, or a value given to an option that takes none.
 SaverOptions ParseSaverOptions(const CommandLine& commandLine);
 
+// The same for a program's entry: a UsageError is its one line on standard error, and nothing.
+std::optional<SaverOptions> ReadSaverOptions(const CommandLine& commandLine);
+
 // A window id as daemons write it: hexadecimal after "0x" (xscreensaver) or decimal
 // (xsecurelock), from 1 up to the 29 bits of an X resource id and beyond, to 2^31 - 1. Nothing
 // for anything else, 0 included.
