@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   mxq::QuitSignals quitSignals;
+  quitSignals.DieBySignal(true);  // a daemon's saver, from the first instruction on
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
   const std::optional<mxq::SaverOptions> options = mxq::ReadSaverOptions(commandLine);
   if (!options) return mxq::kExitFailure;

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and no
   // toolkit.
   if (options.Hosted() && !commandLine.IsSetupMode()) {
+    quitSignals.DieBySignal(true);
     mxq::ExecHostedProgram(argv);
     return mxq::RunHosted(options, quitSignals);
   }

@@ -76,7 +76,10 @@ void QuitSignals::Wait() {
     }
     const std::lock_guard lock(mutex_);
     if (stopping_) return;
-    if (!onQuit_) ::_exit(0);  // no loop to hand it to: end at once, as an orderly end
+    if (!onQuit_) {  // no loop to hand it to: end at once, as an orderly end
+      if (dieBySignal_.load()) EndBy(signal);
+      ::_exit(0);
+    }
     received_.store(signal);
     if (!deadline) deadline = std::chrono::steady_clock::now() + kGrace;
     onQuit_();

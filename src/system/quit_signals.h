@@ -45,7 +45,8 @@ class QuitSignals {
   // The last of the signals that was handed to a handler, or 0.
   int Received() const { return received_.load(); }
 
-  // Whether an end that the grace forces dies by the signal (a hosted saver) or exits with 0.
+  // Whether an end that a signal forces (before a handler is set, once it is cleared, or when the
+  // grace is over) dies by the signal (a hosted saver) or exits with 0.
   void DieBySignal(bool die) { dieBySignal_.store(die); }
 
   // Ends the process by the signal, with its default action, as if it had never been caught:

@@ -9,6 +9,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from desktop import (MXQ, MXQ_HOSTED, NOBODY, XPROBE, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
@@ -169,6 +170,15 @@ class HostedTest(unittest.TestCase):
                 self.assertGreater(colours(self.desktop, 0, 0, 800, 600), 0)
         finally:
             saver.stop()
+
+    def test_sigterm_at_any_moment_of_the_start_dies_by_it(self):
+        # A daemon may end its saver as soon as it has started it (xscreensaver's cycle and then a
+        # deactivation): never an exit that looks like a saver of its own accord.
+        for delay in [0, 0.002, 0.005, 0.01, 0.02, 0.03, 0.05, 0.08] * 3:
+            saver = self.desktop.start("--window-id", self.host.id)
+            time.sleep(delay)  # the moment of the start that the signal meets
+            saver.process.send_signal(signal.SIGTERM)
+            self.assertEqual(saver.wait(), -signal.SIGTERM, f"{delay} s: {saver.error}")
 
     def test_the_x_server_going_away_is_one_line_and_1(self):
         saver = self.desktop.start("--window-id", self.host.id)
