@@ -5,8 +5,7 @@
 #include "system/exit_codes.h"
 
 int main(int argc, char** argv) {
-  mxq::QuitSignals quitSignals;
-  quitSignals.DieBySignal(true);  // a daemon's saver, from the first instruction on
+  mxq::QuitSignals quitSignals(true);  // a daemon's saver dies by the daemon's signal
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
   const std::optional<mxq::SaverOptions> options = mxq::ReadSaverOptions(commandLine);
   if (!options) return mxq::kExitFailure;

@@ -51,11 +51,16 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& messag
 }  // namespace
 
 int main(int argc, char** argv) {
-  mxq::QuitSignals quitSignals;
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
   const std::optional<mxq::SaverOptions> read = mxq::ReadSaverOptions(commandLine);
   if (!read) return mxq::kExitFailure;
   const mxq::SaverOptions& options = *read;
+  // A daemon's saver is handed to mxq-hosted before any thread runs: no thread of this image can
+  // take a quit signal that the exec would then lose, and until mxq-hosted takes the signals a
+  // daemon's signal has its default action, the death a daemon expects.
+  const bool hosted = options.Hosted() && !commandLine.IsSetupMode();
+  if (hosted && options.request == mxq::SaverOptions::Request::kRun) mxq::ExecHostedProgram(argv);
+  mxq::QuitSignals quitSignals;
   if (options.request == mxq::SaverOptions::Request::kHelp) {
     std::fputs(mxq::UsageText().c_str(), stdout);
     return mxq::kExitOrderly;
@@ -66,12 +71,8 @@ int main(int argc, char** argv) {
   }
 
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and no
-  // toolkit.
-  if (options.Hosted() && !commandLine.IsSetupMode()) {
-    quitSignals.DieBySignal(true);
-    mxq::ExecHostedProgram(argv);
-    return mxq::RunHosted(options, quitSignals);
-  }
+  // toolkit (here where mxq-hosted is missing).
+  if (hosted) return mxq::RunHosted(options, quitSignals);
   const mxq::InstanceLock lock = mxq::InstanceLock::ForThisUser();
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
 

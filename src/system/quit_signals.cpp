@@ -24,7 +24,7 @@ sigset_t QuitSet() {
 
 }  // namespace
 
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(bool dieBySignal) : dieBySignal_(dieBySignal) {
   const sigset_t quitSet = QuitSet();
   ::pthread_sigmask(SIG_BLOCK, &quitSet, nullptr);
   try {

@@ -1,5 +1,6 @@
-// SIGTERM, SIGINT and SIGHUP as an orderly quit, from the program's first instruction to its last,
-// and within a second whatever holds the program up (a display that has stopped answering).
+// SIGTERM, SIGINT and SIGHUP as an orderly quit, from the moment the program has read its command
+// line to its last instruction, and within a second whatever holds the program up (a display that
+// has stopped answering).
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,8 @@ class QuitSignals {
   // block. Until a handler is set, and again once it is cleared, one of the signals ends the
   // process at once with exit code 0. Should no thread be had, the signals are left unblocked
   // with their default action, so that they still end the program.
-  QuitSignals();
+  // dieBySignal: as DieBySignal, from the start.
+  explicit QuitSignals(bool dieBySignal = false);
   QuitSignals(const QuitSignals&) = delete;
   QuitSignals& operator=(const QuitSignals&) = delete;
   ~QuitSignals();
