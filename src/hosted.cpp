@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,7 +10,9 @@
 
 #include "core/settings.h"
 #include "system/exit_codes.h"
-#include "ui/platform.h"
+#include "system/messages.h"
+#include "system/quit_request.h"
+#include "system/platform.h"
 #include "ui/x11/hosted_saver.h"
 
 namespace mxq {
@@ -32,17 +33,20 @@ int RunHosted(const SaverOptions& options, QuitSignals& quitSignals) {
   try {
     window = HostWindowId(options, std::getenv("XSCREENSAVER_WINDOW"));
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "mxq: %s\n", error.what());
+    SayLine(error.what());
     return kExitFailure;
   }
   if (!DesktopAnswers(Platform::kXcb)) return kExitCannotReachDesktop;
   const Settings settings = options.SettingsFor(SettingsFilePath(), false);
   try {
-    X11HostedSaver saver(settings, window);
-    const QuitSignals::Handling quitHandling(quitSignals, [&saver] { saver.RequestQuit(); });
+    // The request before the saver: a signal while it starts (xscreensaver may end a saver as
+    // soon as it has started it) lets it finish its start and end in order, leaving nothing.
+    const QuitRequest quit;
+    const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
+    X11HostedSaver saver(settings, window, quit);
     saver.Run();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "mxq: %s\n", error.what());  // the daemon shows no box: one line for its log
+    SayLine(error.what());  // the daemon shows no box: one line for its log
     return kExitFailure;
   }
   if (quitSignals.Received() != 0) QuitSignals::EndBy(quitSignals.Received());

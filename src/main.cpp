@@ -1,5 +1,6 @@
 // The program's entry: the options that need no desktop; a daemon's hosted saver (hosted.h, no
-// toolkit); else one instance per user, the platform, the saver session, one message loop; and
+// toolkit); else the platform, one instance per user and desktop, the saver session, one message
+// loop; and
 // the exit code (system/exit_codes.h).
 #include <QByteArray>
 #include <QIcon>
@@ -18,10 +19,11 @@
 #include "system/command_line.h"
 #include "system/exit_codes.h"
 #include "system/instance_lock.h"
+#include "system/messages.h"
 #include "system/quit_signals.h"
 #include "system/saver_options.h"
 #include "ui/application.h"
-#include "ui/platform.h"
+#include "system/platform.h"
 #include "ui/setup/main_icon.h"
 #include "ui/saver_session.h"
 
@@ -36,16 +38,14 @@ namespace {
 
 void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (message.startsWith("The Wayland connection")) {
-    mxq::EndWithOneLine("lost the connection to the Wayland compositor", mxq::kExitFailure);
+    mxq::LostTheCompositor();
   }
   if (type == QtFatalMsg) {
     // Qt's own words, its first sentence, after ours (its advice to reinstall is left out).
     EndWith("cannot start on this desktop: " + message.section('\n', 0, 0).section(". ", 0, 0),
             mxq::kExitCannotReachDesktop);
   }
-  if (message.startsWith("The X11 connection broke")) {
-    EndWith(QString("lost the connection to display '%1'").arg(qEnvironmentVariable("DISPLAY")), mxq::kExitFailure);
-  }
+  if (message.startsWith("The X11 connection broke")) mxq::LostTheDisplay();
 }
 
 }  // namespace
@@ -73,10 +73,11 @@ int main(int argc, char** argv) {
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and no
   // toolkit (here where mxq-hosted is missing).
   if (hosted) return mxq::RunHosted(options, quitSignals);
-  const mxq::InstanceLock lock = mxq::InstanceLock::ForThisUser();
+  const mxq::Platform platform = mxq::ChoosePlatform();
+  const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
 
-  const mxq::Platform platform = mxq::ChoosePlatform();
+  mxq::QuietenDesktopLibraries();
   if (!mxq::DesktopAnswers(platform)) return mxq::kExitCannotReachDesktop;
   // Nothing of the saver needs a session bus: where there is none, none is started for it (the
   // bus library would launch one that outlives the saver).

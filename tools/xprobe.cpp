@@ -6,7 +6,8 @@
 //                                   NAME of the form 0x... is the window's id
 //   xprobe host WIDTH HEIGHT        maps a window "host" at 0,0 as a screen-saver daemon would,
 //                                   prints its id, then takes lines from standard input:
-//                                   "resize W H", "unmap", "map", "cover" (a window over it),
+//                                   "resize W H", "burst N W H" (N resizes at once, the last to
+//                                   W x H), "unmap", "map", "cover" (a window over it),
 //                                   "uncover", "destroy"; ends at the end of its input
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
@@ -170,9 +171,12 @@ int Host(Display* display, int width, int height) {
   Window cover = None;
   char line[128];
   while (std::fgets(line, sizeof line, stdin)) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, n = 0;
     const std::string_view command(line, std::strcspn(line, "\n"));
-    if (std::sscanf(line, "resize %d %d", &w, &h) == 2) {
+    if (std::sscanf(line, "burst %d %d %d", &n, &w, &h) == 3) {
+      for (int i = 1; i < n; ++i) XResizeWindow(display, window, 200 + i % 300, 150 + i % 200);
+      XResizeWindow(display, window, w, h);
+    } else if (std::sscanf(line, "resize %d %d", &w, &h) == 2) {
       XResizeWindow(display, window, w, h);
     } else if (command == "unmap" && window != None) {
       XUnmapWindow(display, window);

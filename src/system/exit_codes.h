@@ -24,10 +24,4 @@ inline constexpr ExitCodeInfo kExitCodes[] = {
     {kExitCannotReachDesktop, "the X display or the Wayland compositor cannot be reached"},
 };
 
-// Ends the process at once with one line "mxq: LINE" on standard error and the exit code: how a
-// run ends when the X server or the Wayland compositor is lost, or the platform cannot start.
-// Safe from any thread; when two threads see the same end at the same moment (Qt's Wayland
-// thread and the saver's own connection), the first says it and the other waits for the end.
-[[noreturn]] void EndWithOneLine(std::string_view line, int exitCode);
-
 }  // namespace mxq

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -28,8 +30,8 @@ InstanceLock::InstanceLock(const std::filesystem::path& file) {
   fd_ = -1;
 }
 
-InstanceLock InstanceLock::ForThisUser() {
-  const std::optional<std::filesystem::path> path = DefaultPath();
+InstanceLock InstanceLock::ForDesktop(std::string_view desktop) {
+  const std::optional<std::filesystem::path> path = DefaultPath(desktop);
   return path ? InstanceLock(*path) : InstanceLock();
 }
 
@@ -53,11 +55,37 @@ bool IsPrivateFolder(const std::filesystem::path& folder, uid_t uid) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> InstanceLock::DefaultPath() {
+std::string InstanceLock::FileName(std::string_view desktop) {
+  constexpr std::size_t kLongest = 160;  // of the escaped name; file names have 255 bytes
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name;
+  for (const char c : desktop) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 && byte < 0x80) {
+      name += c;
+    } else if (c == '.' || c == ':' || c == '_' || c == '-') {
+      name += c;
+    } else if (c == ' ') {
+      name += '_';
+    } else {
+      name += {'%', kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+  }
+  if (name.size() > kLongest) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a of the whole name
+    for (const char c : desktop) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    name.resize(kLongest - 17);
+    name += '~';
+    for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
+  }
+  return "mxq-" + name + ".lock";
+}
+
+std::optional<std::filesystem::path> InstanceLock::DefaultPath(std::string_view desktop) {
   const uid_t uid = ::getuid();
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime, uid)) {
-    return std::filesystem::path(runtime) / "mxq.lock";
+    return std::filesystem::path(runtime) / FileName(desktop);
   }
 
   const std::filesystem::path folder = "/tmp/mxq-" + std::to_string(uid);
@@ -66,7 +94,7 @@ std::optional<std::filesystem::path> InstanceLock::DefaultPath() {
   if (::lstat(folder.c_str(), &info) != 0) return std::nullopt;
   const bool ours = S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & 077) == 0;
   if (!ours) return std::nullopt;
-  return folder / "mxq.lock";
+  return folder / FileName(desktop);
 }
 
 }  // namespace mxq

@@ -1,9 +1,12 @@
-// One running saver per user: a lock file held with flock, which the kernel frees when the
-// holder dies, however it dies.
+// One running saver per user and desktop (a user may have several: a second display, a nested
+// or remote session): a lock file held with flock, which the kernel frees when the holder dies,
+// however it dies.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace mxq {
 
@@ -17,8 +20,9 @@ class InstanceLock {
 
   // Takes the lock at the given file without waiting.
   explicit InstanceLock(const std::filesystem::path& file);
-  // Takes the lock at DefaultPath(), or is kUnavailable when there is none.
-  static InstanceLock ForThisUser();
+  // Takes the lock of the desktop (DesktopIdentity's words) at DefaultPath(desktop), or is
+  // kUnavailable when there is none.
+  static InstanceLock ForDesktop(std::string_view desktop);
   // No lock: for savers whose daemon runs several at once.
   static InstanceLock None() { return InstanceLock(); }
 
@@ -28,10 +32,15 @@ class InstanceLock {
 
   State state() const { return state_; }
 
-  // $XDG_RUNTIME_DIR/mxq.lock when that folder is the user's own and not writable by others;
-  // else mxq.lock in a folder /tmp/mxq-<uid> of the user's own, made with mode 0700. Nothing
-  // when that folder belongs to someone else or is open to others.
-  static std::optional<std::filesystem::path> DefaultPath();
+  // FileName(desktop) in $XDG_RUNTIME_DIR when that folder is the user's own and not writable by
+  // others; else in a folder /tmp/mxq-<uid> of the user's own, made with mode 0700. Nothing when
+  // that folder belongs to someone else or is open to others.
+  static std::optional<std::filesystem::path> DefaultPath(std::string_view desktop);
+
+  // "mxq-DESKTOP.lock", the desktop's bytes outside [A-Za-z0-9.:_-] written as %XX (a blank
+  // as "_"), so that any name is one file name of the folder; a long one is cut and ends with
+  // a hash of the whole.
+  static std::string FileName(std::string_view desktop);
 
  private:
   InstanceLock() = default;

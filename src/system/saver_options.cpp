@@ -2,10 +2,10 @@
 #include "system/saver_options.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/integer_text.h"
 #include "system/exit_codes.h"
+#include "system/messages.h"
 
 namespace mxq {
 
@@ -133,7 +133,7 @@ std::optional<SaverOptions> ReadSaverOptions(const CommandLine& commandLine) {
   try {
     return ParseSaverOptions(commandLine);
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "mxq: %s\n", error.what());
+    SayLine(error.what());
     return std::nullopt;
   }
 }

@@ -118,7 +118,7 @@ def wait_until(predicate, timeout=10.0, interval=0.05):
 
 
 class Desktop:
-    def __init__(self, width=800, height=600, window_manager=None):
+    def __init__(self, width=800, height=600, window_manager=None, depth=24, server_options=()):
         self.width, self.height = width, height
         self.home = tempfile.mkdtemp(prefix="mxq-e2e-")
         self.config = os.path.join(self.home, "config")
@@ -130,8 +130,8 @@ class Desktop:
         # that resets when its last client leaves drops whoever connects meanwhile. The server's
         # own messages go to $XVFB_LOG when that is set.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp",
+             "-noreset", *server_options],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=open(os.environ.get("XVFB_LOG", os.devnull), "w"))
         os.close(write_end)
         with os.fdopen(read_end) as displayfd:

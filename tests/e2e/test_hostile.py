@@ -13,7 +13,7 @@ import tempfile
 import threading
 import unittest
 
-from desktop import Desktop, as_nobody, one_line_of_ours, wait_until
+from desktop import MXQ, Desktop, as_nobody, one_line_of_ours, wait_until
 
 KINDS = ["fifo", "link to /dev/zero", "sparse gigabyte"]
 
@@ -94,6 +94,42 @@ class HostileSettingsFileTest(unittest.TestCase):
                     saver.stop()
 
 
+class HostileValuesTest(unittest.TestCase):
+    """Values from the environment and the command line that carry line ends and escapes: each
+    error stays one line of ours, the values in it escaped, with no library's line before it."""
+
+    def setUp(self):
+        self.desktop = Desktop(400, 300)
+        self.addCleanup(self.desktop.close)
+
+    def test_every_error_is_one_line_with_its_values_escaped(self):
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        cases = [
+            # Control bytes up to the blank split words on the command line, as blanks do.
+            ("window id", ["--window-id", "0x1\u009b2J"], {}, "mxq: '0x1\\x9b2J' is not a window id", 1),
+            ("daemon's variable", ["--root"], {"XSCREENSAVER_WINDOW": "\x1b[31m0x1"},
+             "mxq: '\\x1b[31m0x1' is not a window id", 1),
+            ("display", [], {"DISPLAY": ":98\n:99"}, "mxq: cannot open display ':98\\n:99'", 255),
+            ("hosted display", ["--root"], {"DISPLAY": ":98\r\x07"}, "mxq: cannot open display ':98\\r\\x07'", 255),
+            ("Wayland display", [], {"WAYLAND_DISPLAY": "w\x1b]0;title\x07", "XDG_RUNTIME_DIR": runtime},
+             "mxq: cannot reach the Wayland compositor 'w\\x1b]0;title\\x07'", 255),
+            ("no runtime folder", [], {"WAYLAND_DISPLAY": "wayland-9", "XDG_RUNTIME_DIR": None},
+             "mxq: cannot reach the Wayland compositor 'wayland-9': XDG_RUNTIME_DIR is not set to a folder", 255),
+            ("option", ["--num-bugs", "1\x7f"], {}, "mxq: --num-bugs: '1\\x7f' is not a valid integer value", 1),
+        ]
+        for name, arguments, variables, line, code in cases:
+            with self.subTest(name):
+                env = dict(self.desktop.env)
+                for variable, value in variables.items():
+                    if value is None:
+                        env.pop(variable, None)
+                    else:
+                        env[variable] = value
+                done = subprocess.run([MXQ, *arguments], env=env, capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, code)
+                self.assertEqual(done.stderr.decode(), line + "\n")
+
+
 class SurroundingsTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(800, 600)
@@ -109,10 +145,10 @@ class SurroundingsTest(unittest.TestCase):
         holder = subprocess.Popen(
             as_nobody(sys.executable, "-c",
                       "import fcntl, sys, time\n"
-                      "lock = open(sys.argv[1] + '/mxq.lock', 'w')\n"
+                      "lock = open(sys.argv[1] + '/' + sys.argv[2], 'w')\n"
                       "fcntl.flock(lock, fcntl.LOCK_EX)\n"
                       "print('held', flush=True)\n"
-                      "time.sleep(600)\n", shared),
+                      "time.sleep(600)\n", shared, f"mxq-x11_{self.desktop.display}.lock"),
             stdout=subprocess.PIPE, text=True)
         try:
             self.assertEqual(holder.stdout.readline().strip(), "held")
@@ -127,6 +163,25 @@ class SurroundingsTest(unittest.TestCase):
             subprocess.run(["rm", "-rf", shared])
             if not fallback_existed:
                 subprocess.run(["rm", "-rf", fallback])
+
+    def test_one_instance_per_desktop(self):
+        # The same user on a second display (a nested or remote session) has a saver of its own;
+        # a second start on either display still ends at once.
+        other = Desktop(400, 300)
+        self.addCleanup(other.close)
+        other.env.update(HOME=self.desktop.home, XDG_CONFIG_HOME=self.desktop.config,
+                         XDG_RUNTIME_DIR=self.desktop.env["XDG_RUNTIME_DIR"])
+        first, second = self.desktop.start(), other.start()
+        try:
+            self.assertIsNotNone(self.desktop.window("Patterns"), f"exit {first.process.poll()}")
+            self.assertIsNotNone(other.window("Patterns"), f"exit {second.process.poll()}: {second.wait(1)}")
+            for desktop in (self.desktop, other):
+                again = desktop.start()
+                self.assertEqual(again.wait(), 0, "a second start on the same desktop ends at once")
+            self.assertTrue(first.running() and second.running())
+        finally:
+            first.stop()
+            second.stop()
 
     @contextlib.contextmanager
     def silent_socket(self, path):

@@ -56,18 +56,19 @@ class Compositor:
     def run(self, *command):
         return subprocess.run(self.as_nobody(*command), env=self.env, capture_output=True, timeout=60)
 
-    def pixels(self, output):
-        """(width, height, bytes of RGB) of what the output shows, or None."""
-        done = self.run("grim", "-t", "ppm", "-o", output, "-")
+    def pixels(self, output, scale=None):
+        """(width, height, bytes of RGB) of what the output shows, or None; at the scale given
+        (else at the greatest scale of the outputs that its area overlaps)."""
+        done = self.run("grim", "-t", "ppm", "-o", output, *(["-s", str(scale)] if scale else []), "-")
         if done.returncode != 0:
             return None
         _, width, height, _, pixels = done.stdout.split(maxsplit=4)
         width, height = int(width), int(height)
         return width, height, pixels[: width * height * 3]
 
-    def shot(self, output):
+    def shot(self, output, scale=None):
         """(width, height, {colour: count}) of what the output shows, or None."""
-        picture = self.pixels(output)
+        picture = self.pixels(output, scale)
         if picture is None:
             return None
         width, height, data = picture
@@ -216,6 +217,37 @@ class WaylandSaverTest(unittest.TestCase):
         self.assertEqual(self.sway.run("swaymsg", "create_output").returncode, 0)
         self.assertTrue(wait_until(lambda: (shot := self.sway.shot("HEADLESS-3")) is not None
                                    and shot[2].get(RED, 0) == 0 and drawn(shot[2]) > 0, 30), "HEADLESS-3 covered")
+        self.assertIsNone(self.saver.poll())
+
+    def test_after_every_change_of_scale_or_mode_an_output_is_covered_one_to_one(self):
+        with open(os.path.join(self.sway.home, "config", "WUBL.INI"), "w") as file:
+            file.write("[Options]\nBugThick=1\nNumBugs=50\n")  # one-pixel lines
+        self.start()
+        # Some steps keep the output's physical pixels and change only its logical size (a scale
+        # of 3 on 1920x1080 and then 1; 1280x720 at 1 and then 2): a buffer shown at the old scale
+        # leaves most of the output uncovered, or shows each of its pixels as a block. (sway gives
+        # these scales through the fractional-scale protocol too; grim resamples a fractional one,
+        # so none is looked at here.)
+        steps = [("resolution 1920x1080", (1920, 1080), 1), ("scale 3", (1920, 1080), 3), ("scale 1", (1920, 1080), 1),
+                 ("resolution 1280x720", (1280, 720), 1), ("scale 2", (1280, 720), 2), ("scale 1", (1280, 720), 1),
+                 ("resolution 640x480 scale 2", (640, 480), 2),
+                 ("scale 1", (640, 480), 1)]
+        for change, size, scale in steps:
+            self.assertEqual(self.sway.run("swaymsg", "output", "HEADLESS-1", *change.split()).returncode, 0, change)
+
+            def one_to_one():
+                shot = self.sway.shot("HEADLESS-1", scale)
+                picture = self.sway.pixels("HEADLESS-1", scale)
+                if not shot or not picture or shot[:2] != size or picture[:2] != size:
+                    return False
+                if shot[2].get(RED, 0) != 0 or drawn(shot[2]) == 0:
+                    return False  # some of the output uncovered, or nothing drawn
+                width, height, pixels = picture
+                at = lambda x, y: pixels[3 * (y * width + x): 3 * (y * width + x) + 3]
+                blocks = [(x, y) for y in range(0, height - 1, 2) for x in range(0, width - 1, 2)
+                          if at(x, y) != b"\0\0\0"]
+                return any(len({at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)}) > 1 for x, y in blocks)
+            self.assertTrue(wait_until(one_to_one, 20, interval=0.2), f"after '{change}' (scale {scale})")
         self.assertIsNone(self.saver.poll())
 
     def test_setup_shows_the_dialog_above_the_black_surfaces_and_saves(self):

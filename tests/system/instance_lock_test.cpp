@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "temp_dir.h"
 
@@ -62,12 +63,12 @@ class DefaultPathTest : public ::testing::Test {
 
 TEST_F(DefaultPathTest, APrivateRuntimeFolderHoldsTheLock) {
   const testing::ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime_.path().c_str());
-  EXPECT_EQ(InstanceLock::DefaultPath(), runtime_ / "mxq.lock");
+  EXPECT_EQ(InstanceLock::DefaultPath("x11 :0"), runtime_ / "mxq-x11_:0.lock");
 }
 
 TEST_F(DefaultPathTest, WithoutASafeRuntimeFolderTheLockGoesToAPrivateTmpFolder) {
   const auto fallsBack = [&] {
-    const auto path = InstanceLock::DefaultPath();
+    const auto path = InstanceLock::DefaultPath("x11 :0");
     return path && path->parent_path() == fallback_ &&
            (std::filesystem::status(fallback_).permissions() & std::filesystem::perms::all) ==
                std::filesystem::perms::owner_all;
@@ -90,11 +91,22 @@ TEST_F(DefaultPathTest, WithoutASafeRuntimeFolderTheLockGoesToAPrivateTmpFolder)
     EXPECT_TRUE(fallsBack()) << "writable by others: " << std::oct << static_cast<int>(mode);
   }
   std::filesystem::permissions(runtime_.path(), std::filesystem::perms(0755));
-  EXPECT_EQ(InstanceLock::DefaultPath(), runtime_ / "mxq.lock") << "readable by others is fine";
+  EXPECT_EQ(InstanceLock::DefaultPath("x11 :0"), runtime_ / "mxq-x11_:0.lock") << "readable by others is fine";
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
     EXPECT_TRUE(fallsBack()) << "another user's folder";
   }
+}
+
+TEST(LockFileNameTest, EachDesktopHasOneFileNameOfItsOwn) {
+  EXPECT_EQ(InstanceLock::FileName("x11 :0"), "mxq-x11_:0.lock");
+  EXPECT_EQ(InstanceLock::FileName("wayland /run/user/1000/wayland-1"), "mxq-wayland_%2Frun%2Fuser%2F1000%2Fwayland-1.lock");
+  EXPECT_EQ(InstanceLock::FileName("x11 ../../etc/x"), "mxq-x11_..%2F..%2Fetc%2Fx.lock") << "never a path";
+  EXPECT_EQ(InstanceLock::FileName(std::string("x11 a\nb\0c", 9)), "mxq-x11_a%0Ab%00c.lock");
+  const std::string longName = "wayland /" + std::string(300, 'w');
+  const std::string cut = InstanceLock::FileName(longName);
+  EXPECT_LE(cut.size(), 255u);
+  EXPECT_NE(cut, InstanceLock::FileName(longName + "x")) << "the hash tells long names apart";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "system/exit_codes.h"
+#include "system/messages.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -102,6 +102,6 @@ void WaylandConnection::Flush() {
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) Lost();
 }
 
-void WaylandConnection::Lost() { EndWithOneLine("lost the connection to the Wayland compositor", kExitFailure); }
+void WaylandConnection::Lost() { LostTheCompositor(); }
 
 }  // namespace mxq

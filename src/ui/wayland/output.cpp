@@ -162,16 +162,26 @@ void WaylandOutput::Remake() {
   const bool byViewport = viewport_ != nullptr && fractionalScale_ != 0;
   const int pixelsWide = byViewport ? static_cast<int>((width_ * fractionalScale_ + 60) / 120) : width_ * scale_;
   const int pixelsHigh = byViewport ? static_cast<int>((height_ * fractionalScale_ + 60) / 120) : height_ * scale_;
+  // How the frames are laid on the surface: a change of scale may keep the number of pixels
+  // (1920x1080 at scale 3, then 1) and must still reach the surface.
+  const Placing placing{byViewport ? 1 : scale_, byViewport ? width_ : 0, byViewport ? height_ : 0};
   const Bitmap& bitmap = scene_.GetBitmap();
-  if (bitmap.Width() == pixelsWide && bitmap.Height() == pixelsHigh) return;
+  const bool sameSize = bitmap.Width() == pixelsWide && bitmap.Height() == pixelsHigh;
+  if (sameSize && placing == placing_) return;
+  if (placing.bufferScale != placing_.bufferScale) wl_surface_set_buffer_scale(surface_, placing.bufferScale);
+  if (byViewport) {
+    wp_viewport_set_destination(viewport_, width_, height_);
+  } else if (viewport_ != nullptr && placing_.width != 0) {
+    wp_viewport_set_destination(viewport_, -1, -1);  // no longer by the viewport
+  }
+  placing_ = placing;
+  if (sameSize) {  // the same picture, shown whole at the new scale
+    scene_.GetBitmap().MarkAllChanged();
+    Present();
+    return;
+  }
   scene_.Release();
   frames_.Make(owner_.connection.Globals().shm, pixelsWide, pixelsHigh);
-  if (byViewport) {
-    wl_surface_set_buffer_scale(surface_, 1);
-    wp_viewport_set_destination(viewport_, width_, height_);
-  } else {
-    wl_surface_set_buffer_scale(surface_, scale_);
-  }
   scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
   Present();
 }

@@ -101,6 +101,15 @@ class WaylandOutput {
   std::uint32_t fractionalScale_ = 0;  // the compositor's preferred scale in 120ths; 0: none given
   int width_ = 0;  // the surface's size, logical pixels
   int height_ = 0;
+  // How the frames lie on the surface, as last set: the buffer scale, and the viewport's
+  // destination in logical pixels (0 x 0: none).
+  struct Placing {
+    int bufferScale = 1;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Placing&) const = default;
+  };
+  Placing placing_;
   Scene scene_;
   ShmFrames frames_;
   wl_callback* frameCallback_ = nullptr;

@@ -8,9 +8,9 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/errors.h"
+#include "system/messages.h"
 #include "ui/application.h"
 
 namespace mxq {
@@ -81,7 +81,7 @@ WaylandSaver::WaylandSaver(Application& application, const Settings& settings, E
                     "and zwlr_layer_shell_v1 or xdg_wm_base)");
   }
   if (globals.layerShell == nullptr) {
-    std::fprintf(stderr, "mxq: the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead\n");
+    SayLine("the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead");
   }
   if (mode_ == Mode::kSaver) ending_.Watch();
   connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces

@@ -2,76 +2,41 @@
 #include "ui/x11/hosted_saver.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/errors.h"
-#include "system/exit_codes.h"
+#include "system/messages.h"
 
 namespace mxq {
 
-namespace {
-
-std::string Hex(std::uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", id);
-  return text;
-}
-
-// Whether the window's visual takes the bitmap's 0xFFRRGGBB words as they are.
-bool TakesOurPixels(xcb_connection_t* xcb, xcb_visualid_t visual) {
-  for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)); screen.rem; xcb_screen_next(&screen)) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem; xcb_depth_next(&depth)) {
-      for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type)) {
-        if (type.data->visual_id != visual) continue;
-        return (depth.data->depth == 24 || depth.data->depth == 32) && type.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-               type.data->red_mask == 0xFF0000 && type.data->green_mask == 0xFF00 && type.data->blue_mask == 0xFF;
-      }
-    }
-  }
-  return false;
-}
-
-[[noreturn]] void LostTheServer() {
-  const char* display = std::getenv("DISPLAY");
-  EndWithOneLine("lost the connection to display '" + std::string(display != nullptr ? display : "") + "'",
-                 kExitFailure);
-}
-
-}  // namespace
-
-X11HostedSaver::X11HostedSaver(const Settings& settings, std::optional<std::uint32_t> window)
-    : xcb_(xcb_connect(nullptr, nullptr)), scene_(settings, Scene::StreamSeeds(0)) {
+X11HostedSaver::X11HostedSaver(const Settings& settings, std::optional<std::uint32_t> window, const QuitRequest& quit)
+    : xcb_(xcb_connect(nullptr, nullptr)), scene_(settings, Scene::StreamSeeds(0)), quit_(quit) {
   // From here on the destructor does not run should this throw: it lets go of what it made.
   const auto fail = [this](const std::string& line) {
+    image_.reset();
     xcb_disconnect(xcb_);
-    if (wake_ >= 0) ::close(wake_);
     throw Exception(line);
   };
   if (xcb_connection_has_error(xcb_) != 0) fail("cannot open the display");
-  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_ < 0) fail("Out of system resources");
   window_ = window ? *window : xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
 
+  std::string why;
+  const std::optional<PixelFormat> format = WindowPixelFormat(xcb_, window_, why);
+  if (!format) fail(why);
+  format_ = *format;
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(xcb_, xcb_get_window_attributes(xcb_, window_), nullptr);
-  if (attributes == nullptr) fail("there is no window " + Hex(window_));
-  const bool inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-  seen_ = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  const bool usable = TakesOurPixels(xcb_, attributes->visual);
-  std::free(attributes);
-  if (inputOnly) fail("window " + Hex(window_) + " is InputOnly: nothing can be drawn in it");
-  if (!usable) fail("window " + Hex(window_) + " has no 24-bit TrueColor visual to draw in");
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, window_), nullptr);
-  if (geometry == nullptr) fail("there is no window " + Hex(window_));
-  const int width = geometry->width;
-  const int height = geometry->height;
+  const bool there = attributes != nullptr && geometry != nullptr;
+  seen_ = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  const int width = geometry != nullptr ? geometry->width : 0;
+  const int height = geometry != nullptr ? geometry->height : 0;
+  std::free(attributes);
   std::free(geometry);
+  if (!there) fail("there is no " + WindowName(window_));
 
   // Our own selection on the host window: its size, its exposures, whether it can be seen, and
   // its end. The daemon's selections stay as they are.
@@ -80,8 +45,7 @@ X11HostedSaver::X11HostedSaver(const Settings& settings, std::optional<std::uint
   toldNoImage_ = true;  // at the start, the exception says it
   Resize(width, height);
   if (!image_) {
-    fail("window " + Hex(window_) + " cannot be drawn in: no shared-memory image (MIT-SHM) of " +
-         std::to_string(width) + "x" + std::to_string(height));
+    fail(WindowName(window_) + " cannot be drawn in: no image of " + std::to_string(width) + "x" + std::to_string(height));
   }
   xcb_flush(xcb_);
 }
@@ -90,25 +54,25 @@ X11HostedSaver::~X11HostedSaver() {
   scene_.Release();  // before the memory it draws in goes
   image_.reset();
   xcb_disconnect(xcb_);
-  ::close(wake_);
-}
-
-void X11HostedSaver::RequestQuit() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
 }
 
 void X11HostedSaver::Run() {
   nextTick_ = std::chrono::steady_clock::now();
   for (;;) {
+    Batch batch;
     while (xcb_generic_event_t* event = xcb_poll_for_event(xcb_)) {
-      const bool goesOn = Handle(*event);
+      Take(*event, batch);
       std::free(event);
-      if (!goesOn) return;
     }
-    if (xcb_connection_has_error(xcb_) != 0) LostTheServer();
-    int wait = -1;  // hidden: until an event comes
-    if (seen_ && image_) {
+    if (xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+    if (batch.gone) return;
+    Act(batch);
+    // While it ticks, the tick alone wakes it, and each tick reads what the server sent
+    // meanwhile (the answer that the last frame is done comes every frame: watched, it would
+    // wake the saver twice a frame). While hidden, only the connection and the quit request do.
+    const bool ticking = seen_ && image_;
+    int wait = -1;
+    if (ticking) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= nextTick_) {
         Tick();
@@ -117,34 +81,72 @@ void X11HostedSaver::Run() {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTick_ - std::chrono::steady_clock::now());
       wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
-    if (xcb_flush(xcb_) <= 0) LostTheServer();
-    pollfd watched[] = {{xcb_get_file_descriptor(xcb_), POLLIN, 0}, {wake_, POLLIN, 0}};
-    if (::poll(watched, 2, wait) < 0) continue;  // a signal, which the quit signals' thread takes
-    if (watched[1].revents != 0) return;  // a quit request
+    if (xcb_flush(xcb_) <= 0) LostTheDisplay();
+    pollfd watched[] = {{quit_.Fd(), POLLIN, 0}, {xcb_get_file_descriptor(xcb_), POLLIN, 0}};
+    if (::poll(watched, ticking ? 1 : 2, wait) < 0) continue;  // a signal, which the quit signals' thread takes
+    if (watched[0].revents != 0) return;  // a quit request
   }
 }
 
-void X11HostedSaver::Seen(bool seen) {
-  if (seen == seen_ || !image_) return;
-  seen_ = seen;
-  if (!seen) return;  // no wake-ups while no one can see it
-  // Drawn again at once, whole, then ticking.
+void X11HostedSaver::Take(const xcb_generic_event_t& event, Batch& batch) const {
+  switch (event.response_type & 0x7F) {
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+      if (configure.window == window_) batch.size = {configure.width, configure.height};
+      break;
+    }
+    case XCB_EXPOSE:
+      batch.exposed |= reinterpret_cast<const xcb_expose_event_t&>(event).window == window_;
+      break;
+    case XCB_UNMAP_NOTIFY:
+      if (reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window == window_) batch.seen = false;
+      break;
+    case XCB_MAP_NOTIFY:
+      if (reinterpret_cast<const xcb_map_notify_event_t&>(event).window == window_) batch.seen = true;
+      break;
+    case XCB_VISIBILITY_NOTIFY: {
+      const auto& visibility = reinterpret_cast<const xcb_visibility_notify_event_t&>(event);
+      if (visibility.window == window_) batch.seen = visibility.state != XCB_VISIBILITY_FULLY_OBSCURED;
+      break;
+    }
+    case XCB_DESTROY_NOTIFY:
+      batch.gone |= reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == window_;
+      break;
+    default:
+      break;  // errors of requests on a window that went, and events of no concern
+  }
+}
+
+void X11HostedSaver::Act(const Batch& batch) {
+  const Bitmap& bitmap = scene_.GetBitmap();
+  const bool resized = batch.size && (batch.size->first != bitmap.Width() || batch.size->second != bitmap.Height());
+  const bool seenAgain = batch.seen && *batch.seen && !seen_;
+  if (batch.seen) seen_ = *batch.seen;
+  if (resized) {
+    Resize(batch.size->first, batch.size->second);  // shows the new scene whole
+  } else if (seenAgain || batch.exposed) {
+    ShowAll();  // repainted from the scene as it stands
+  }
+  if (seenAgain) nextTick_ = std::chrono::steady_clock::now() + Scene::kTickPeriod;
+}
+
+void X11HostedSaver::ShowAll() {
+  if (!image_) return;
   image_->WaitUntilShown();
   scene_.GetBitmap().MarkAllChanged();
   ShowChanged();
-  nextTick_ = std::chrono::steady_clock::now() + Scene::kTickPeriod;
 }
 
 void X11HostedSaver::Resize(int width, int height) {
   scene_.Release();
   image_.reset();
-  image_ = X11SharedImage::Create(window_, width, height);
+  image_ = X11Image::Create(xcb_, window_, format_, width, height);
   if (!image_) {
     // Said once, for the daemon's log; it draws again should the window come back to a size
     // that can be had.
     if (!toldNoImage_) {
-      std::fprintf(stderr, "mxq: window %s cannot be drawn in at %dx%d: no shared-memory image of that size\n",
-                   Hex(window_).c_str(), width, height);
+      SayLine(WindowName(window_) + " cannot be drawn in at " + std::to_string(width) + "x" +
+              std::to_string(height) + ": no image of that size");
     }
     toldNoImage_ = true;
     return;
@@ -163,42 +165,6 @@ void X11HostedSaver::Tick() {
 void X11HostedSaver::ShowChanged() {
   image_->Show(scene_.Changed());
   scene_.ClearChanged();
-}
-
-bool X11HostedSaver::Handle(const xcb_generic_event_t& event) {
-  const Bitmap& bitmap = scene_.GetBitmap();
-  switch (event.response_type & 0x7F) {
-    case XCB_CONFIGURE_NOTIFY: {
-      const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-      if (configure.window == window_ && (configure.width != bitmap.Width() || configure.height != bitmap.Height())) {
-        Resize(configure.width, configure.height);
-      }
-      return true;
-    }
-    case XCB_EXPOSE:
-      if (reinterpret_cast<const xcb_expose_event_t&>(event).window == window_ && image_) {
-        // Repainted from the scene as it stands.
-        image_->WaitUntilShown();
-        scene_.GetBitmap().MarkAllChanged();
-        ShowChanged();
-      }
-      return true;
-    case XCB_UNMAP_NOTIFY:
-      if (reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window == window_) Seen(false);
-      return true;
-    case XCB_MAP_NOTIFY:
-      if (reinterpret_cast<const xcb_map_notify_event_t&>(event).window == window_) Seen(true);
-      return true;
-    case XCB_VISIBILITY_NOTIFY: {
-      const auto& visibility = reinterpret_cast<const xcb_visibility_notify_event_t&>(event);
-      if (visibility.window == window_) Seen(visibility.state != XCB_VISIBILITY_FULLY_OBSCURED);
-      return true;
-    }
-    case XCB_DESTROY_NOTIFY:
-      return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window != window_;
-    default:
-      return true;  // errors of requests on a window that went, and events of no concern
-  }
 }
 
 }  // namespace mxq

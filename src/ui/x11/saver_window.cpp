@@ -82,7 +82,7 @@ void Tf_patterns::MakeBuffer(const ScreenPlace& place) {
   shown_ = QImage();
   scene_.Release();
   sharedImage_.reset();
-  sharedImage_ = X11SharedImage::Create(static_cast<xcb_window_t>(winId()), place.pixels.width(), place.pixels.height());
+  sharedImage_ = MakeImage(place.pixels);
   // Qt paints nothing of a window that shows a shared image (paintEngine() is none) and so
   // keeps no backing store for it.
   setAttribute(Qt::WA_PaintOnScreen, sharedImage_ != nullptr);
@@ -94,6 +94,17 @@ void Tf_patterns::MakeBuffer(const ScreenPlace& place) {
   shown_ = QImage(reinterpret_cast<const uchar*>(Buffer->Data()), Buffer->Width(), Buffer->Height(),
                   static_cast<qsizetype>(Buffer->Width()) * 4, QImage::Format_RGB32);
   shown_.setDevicePixelRatio(static_cast<qreal>(place.pixels.width()) / std::max(1, place.area.width()));
+}
+
+std::unique_ptr<X11Image> Tf_patterns::MakeImage(QSize pixels) {
+  if (QGuiApplication::platformName() != "xcb") return nullptr;
+  const auto window = static_cast<xcb_window_t>(winId());
+  if (!imageConnection_) imageConnection_.reset(xcb_connect(nullptr, nullptr));
+  if (xcb_connection_has_error(imageConnection_.get()) != 0) return nullptr;
+  std::string why;
+  const std::optional<PixelFormat> format = WindowPixelFormat(imageConnection_.get(), window, why);
+  if (!format) return nullptr;  // Qt paints it
+  return X11Image::Create(imageConnection_.get(), window, *format, pixels.width(), pixels.height());
 }
 
 void Tf_patterns::Refit(QScreen* screen) {
@@ -182,6 +193,7 @@ void Tf_patterns::FormClose() {
   scene_.Release();
   Buffer = nullptr;
   sharedImage_.reset();
+  imageConnection_.reset();
   application_.ShowPointer();
 }
 

@@ -15,7 +15,7 @@
 #include "core/bitmap.h"
 #include "core/ending.h"
 #include "core/scene.h"
-#include "ui/x11/shared_image.h"
+#include "ui/x11/image.h"
 #include "ui/x11/stay_on_top.h"
 
 namespace mxq {
@@ -88,6 +88,8 @@ class Tf_patterns : public QWidget {
   void CheckPlace();
   // The shared image (where X11 gives one) and Buffer in it, white, at the place's size.
   void MakeBuffer(const ScreenPlace& place);
+  // The image for the window, where it is on X11 and its visual can be drawn in.
+  std::unique_ptr<X11Image> MakeImage(QSize pixels);
   // Shows on the window what changed in Buffer since it last did.
   void CopyChanged();
   // Whether the window can be seen: a window that no one can see does not tick.
@@ -98,9 +100,11 @@ class Tf_patterns : public QWidget {
   Ending& ending_;
   PlaceOf place_;
   PaintPath setupPath_;
-  // Buffer's pixels shown straight on the X11 window, where X11 allows it: Buffer draws in its
-  // shared memory, and Qt keeps no backing store for the window.
-  std::unique_ptr<X11SharedImage> sharedImage_;
+  // Buffer's pixels shown straight on the X11 window, where X11 allows it, and Qt keeps no
+  // backing store for the window. The image speaks over a connection of the window's own, which
+  // no thread watches: neither its puts nor the server's answers wake Qt's reader thread.
+  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> imageConnection_{nullptr, xcb_disconnect};
+  std::unique_ptr<X11Image> sharedImage_;
   QImage shown_;  // elsewhere, Buffer's pixels as the window paints them; no copy
   std::unique_ptr<X11StayOnTop> stayOnTop_;  // where no window manager keeps it on top
   bool closed_ = false;

@@ -1,17 +1,20 @@
 // The platform chosen, and a first request to it with a time limit.
-#include "ui/platform.h"
+#include "system/platform.h"
 
 #include <sys/un.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "system/messages.h"
 
 namespace mxq {
 
@@ -26,10 +29,14 @@ std::string Variable(const char* name) {
 
 bool Set(const char* name) { return std::getenv(name) != nullptr; }
 
-// The Wayland socket's path, as libwayland makes it from the variables.
-std::string WaylandSocketPath() {
+// The Wayland socket's path, as libwayland makes it from the variables; nothing where a name
+// needs XDG_RUNTIME_DIR and that is not an absolute path.
+std::optional<std::string> WaylandSocketPath() {
   const std::string display = Variable("WAYLAND_DISPLAY").empty() ? "wayland-0" : Variable("WAYLAND_DISPLAY");
-  return display[0] == '/' ? display : Variable("XDG_RUNTIME_DIR") + "/" + display;
+  if (display[0] == '/') return display;
+  const std::string folder = Variable("XDG_RUNTIME_DIR");
+  if (folder.empty() || folder[0] != '/') return std::nullopt;
+  return folder + "/" + display;
 }
 
 // A connection and one round trip; true when both came through.
@@ -59,13 +66,39 @@ Platform ChoosePlatform() {
   return Variable("WAYLAND_DISPLAY").empty() ? Platform::kXcb : Platform::kWayland;
 }
 
+std::string DesktopIdentity(Platform platform) {
+  if (platform == Platform::kWayland) return "wayland " + WaylandSocketPath().value_or(Variable("WAYLAND_DISPLAY"));
+  if (platform == Platform::kOther) return "other " + Variable("QT_QPA_PLATFORM");
+  // [protocol/][host]:number[.screen]
+  std::string display = Variable("DISPLAY");
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return "x11 " + display;
+  const std::size_t dot = display.find('.', colon);
+  if (dot != std::string::npos) display.erase(dot);
+  std::string host = display.substr(0, colon);
+  const std::size_t slash = host.find('/');
+  if (slash != std::string::npos && slash != 0) host.erase(0, slash + 1);  // a protocol; not a socket's path
+  if (host == "unix" || host == "localhost") host.clear();
+  return "x11 " + host + display.substr(colon);
+}
+
+void QuietenDesktopLibraries() {
+  // libwayland's own words ("error: XDG_RUNTIME_DIR is invalid ...", protocol errors) come
+  // before ours and would make two lines of one; our line says what went wrong.
+  wl_log_set_handler_client([](const char*, va_list) {});
+}
+
 bool DesktopAnswers(Platform platform) {
   if (platform == Platform::kOther) return true;
   const bool wayland = platform == Platform::kWayland;
   const std::string name = wayland ? Variable("WAYLAND_DISPLAY") : Variable("DISPLAY");
-  const char* what = wayland ? "the Wayland compositor" : "display";
-  if (wayland && WaylandSocketPath().size() >= sizeof(sockaddr_un::sun_path)) {
-    std::fprintf(stderr, "mxq: cannot reach %s '%s': its socket's path is too long\n", what, name.c_str());
+  const std::string what = wayland ? "the Wayland compositor '" + name + "'" : "display '" + name + "'";
+  if (wayland && !WaylandSocketPath()) {
+    SayLine("cannot reach " + what + ": XDG_RUNTIME_DIR is not set to a folder");
+    return false;
+  }
+  if (wayland && WaylandSocketPath()->size() >= sizeof(sockaddr_un::sun_path)) {
+    SayLine("cannot reach " + what + ": its socket's path is too long");
     return false;
   }
   // On a thread of its own: a socket that accepts and never answers holds it, not the program.
@@ -74,12 +107,12 @@ bool DesktopAnswers(Platform platform) {
   std::thread asking(std::move(ask));
   if (answer.wait_for(kAnswerWithin) != std::future_status::ready) {
     asking.detach();  // it waits on; the program ends
-    std::fprintf(stderr, "mxq: %s '%s' does not answer\n", what, name.c_str());
+    SayLine(what + " does not answer");
     return false;
   }
   asking.join();
   if (answer.get()) return true;
-  std::fprintf(stderr, wayland ? "mxq: cannot reach %s '%s'\n" : "mxq: cannot open %s '%s'\n", what, name.c_str());
+  SayLine((wayland ? "cannot reach " : "cannot open ") + what);
   return false;
 }
 

@@ -2,6 +2,8 @@
 // toolkit starts (which would wait for an answer without end, or abort).
 #pragma once
 
+#include <string>
+
 namespace mxq {
 
 enum class Platform { kXcb, kWayland, kOther };
@@ -10,6 +12,15 @@ enum class Platform { kXcb, kWayland, kOther };
 // the user asks for xcb); the user's own choice of a Qt platform stands. (A hosted saver speaks
 // X11 itself, whatever the session.)
 Platform ChoosePlatform();
+
+// The desktop the saver runs on, for the instance lock to tell desktops apart: "x11 HOST:N" for
+// an X display (its screen dropped; no host, "unix" and "localhost" are this machine), "wayland
+// PATH" for the compositor's socket, "other NAME" for another Qt platform.
+std::string DesktopIdentity(Platform platform);
+
+// Keeps the display libraries' own messages off standard error, where our one line says what
+// went wrong. Once, before the first connection.
+void QuietenDesktopLibraries();
 
 // Whether the X display or the Wayland compositor answers a first request within a few seconds.
 // When it does not (none there, or one that accepts and never answers), says so in one line on
