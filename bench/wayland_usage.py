@@ -35,6 +35,9 @@ def main(mxq, size, outputs, seconds, settings, no_frames):
         for n in range(outputs):
             config.write(f"output HEADLESS-{n + 1} mode --custom {width}x{height}@100Hz position {n * width} 0\n")
     shutil.copy(mxq, os.path.join(home, "mxq"))
+    saver = os.path.join(os.path.dirname(mxq), "mxq-saver")  # which mxq hands the run to
+    if os.path.exists(saver):
+        shutil.copy(saver, os.path.join(home, "mxq-saver"))
     subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", home], check=True)
     subprocess.run(["chmod", "-R", "a+rX", home], check=True)
     os.chmod(runtime, 0o700)

@@ -36,7 +36,7 @@ add_custom_target(mxq-installed-files ALL DEPENDS ${generated})
 
 install(TARGETS mxq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A daemon's saver, which mxq hands a hosted run to: the same program without the toolkit.
-install(TARGETS mxq-hosted RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
+install(TARGETS mxq-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
 if(MXQ_DEBIAN_PACKAGE)
   install(FILES ${MXQ_GENERATED}/mxq.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${MXQ_GENERATED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)

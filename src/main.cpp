@@ -1,7 +1,6 @@
-// The program's entry: the options that need no desktop; a daemon's hosted saver (hosted.h, no
-// toolkit); else the platform, one instance per user and desktop, the saver session, one message
-// loop; and
-// the exit code (system/exit_codes.h).
+// The program's entry: the options that need no desktop; the saver on X11 (saver_program.h, no
+// toolkit); else the platform, one instance per user and desktop, the saver session (setup mode,
+// Wayland), one message loop; and the exit code (system/exit_codes.h).
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
@@ -15,7 +14,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "hosted.h"
+#include "saver_program.h"
 #include "system/command_line.h"
 #include "system/exit_codes.h"
 #include "system/instance_lock.h"
@@ -55,11 +54,11 @@ int main(int argc, char** argv) {
   const std::optional<mxq::SaverOptions> read = mxq::ReadSaverOptions(commandLine);
   if (!read) return mxq::kExitFailure;
   const mxq::SaverOptions& options = *read;
-  // A daemon's saver is handed to mxq-hosted before any thread runs: no thread of this image can
-  // take a quit signal that the exec would then lose, and until mxq-hosted takes the signals a
+  // The saver is handed to mxq-saver before any thread runs: no thread of this image can
+  // take a quit signal that the exec would then lose, and until mxq-saver takes the signals a
   // daemon's signal has its default action, the death a daemon expects.
-  const bool hosted = options.Hosted() && !commandLine.IsSetupMode();
-  if (hosted && options.request == mxq::SaverOptions::Request::kRun) mxq::ExecHostedProgram(argv);
+  const bool saverRun = mxq::IsSaverRun(commandLine, options);
+  if (saverRun) mxq::ExecSaverProgram(argv);
   mxq::QuitSignals quitSignals;
   if (options.request == mxq::SaverOptions::Request::kHelp) {
     std::fputs(mxq::UsageText().c_str(), stdout);
@@ -70,9 +69,8 @@ int main(int argc, char** argv) {
     return mxq::kExitOrderly;
   }
 
-  // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and no
-  // toolkit (here where mxq-hosted is missing).
-  if (hosted) return mxq::RunHosted(options, quitSignals);
+  // Without the toolkit here too, where mxq-saver is missing.
+  if (saverRun) return mxq::RunSaver(options, quitSignals);
   const mxq::Platform platform = mxq::ChoosePlatform();
   const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;

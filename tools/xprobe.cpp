@@ -9,6 +9,8 @@
 //                                   "resize W H", "burst N W H" (N resizes at once, the last to
 //                                   W x H), "unmap", "map", "cover" (a window over it),
 //                                   "uncover", "destroy"; ends at the end of its input
+//   xprobe first-frame NAME         waits for a window titled NAME to be mapped and for the first
+//                                   frame to reach it; prints that moment (CLOCK_MONOTONIC, seconds)
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
 // Exit code 2 when the window is not there.
@@ -121,6 +123,33 @@ int Frames(Display* display, const char* name, double seconds) {
   return 0;
 }
 
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+int FirstFrame(Display* display, const char* name) {
+  int eventBase = 0, errorBase = 0;
+  if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  Window window = FindWindow(display, DefaultRootWindow(display), name);
+  while (window == None) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) window = FindWindow(display, DefaultRootWindow(display), name);
+  }
+  XDamageCreate(display, window, XDamageReportNonEmpty);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == eventBase + XDamageNotify) break;
+  }
+  std::printf("%.6f\n", Now());
+  return 0;
+}
+
 std::string TitleOf(Display* display, Window window) {
   char* title = nullptr;
   std::string text;
@@ -216,6 +245,7 @@ int main(int argc, char** argv) {
   if (command == "colours" && argc == 6) {
     result = Colours(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
+  if (command == "first-frame" && argc == 3) result = FirstFrame(display, argv[2]);
   if (command == "rival" && argc == 3) result = Rival(display, std::atof(argv[2]));
   if (command == "frames" && argc == 4) result = Frames(display, argv[2], std::atof(argv[3]));
   if (command == "host" && argc == 4) result = Host(display, std::atoi(argv[2]), std::atoi(argv[3]));

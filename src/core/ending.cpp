@@ -8,7 +8,7 @@ namespace mxq {
 void Ending::Watch() {
   if (watching_) return;
   watching_ = true;
-  MouseOrigin = {-1, -1};
+  MouseOrigin.reset();
 }
 
 bool Ending::KeyPressed(Key key) { return key == Key::kCharacter && End(); }
@@ -26,11 +26,11 @@ bool Ending::LeftReleased(bool inside) {
 
 bool Ending::PointerAt(int x, int y) {
   const Point16 at{Low16(x), Low16(y)};
-  if (MouseOrigin.x == -1) {  // not yet seen; its y is not looked at
+  if (!MouseOrigin) {  // not yet seen
     MouseOrigin = at;
     return false;
   }
-  return at != MouseOrigin && End();
+  return at != *MouseOrigin && End();
 }
 
 bool Ending::End() {

@@ -8,7 +8,9 @@
 // number (a move of one pixel counts on every monitor, whatever its scale).
 #pragma once
 
-#include "core/swarm.h"
+#include <optional>
+
+#include "core/rect.h"
 
 namespace mxq {
 
@@ -33,8 +35,9 @@ class Ending {
 
   bool Ended() const { return ended_; }
 
-  // The pointer's first position; x is -1 while it is not yet seen.
-  Point16 MouseOrigin{0, 0};
+  // The pointer's first position: none while it is not yet seen (after Watch), (0, 0) before
+  // the watch.
+  std::optional<Point16> MouseOrigin = Point16{0, 0};
 
  private:
   bool End();

@@ -1,4 +1,4 @@
-// Pixel rectangles, and a small fixed-capacity set of them that merges as it fills.
+// Pixel points and rectangles, and a small fixed-capacity set of them that merges as it fills.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,13 @@
 #include <span>
 
 namespace mxq {
+
+// A point of the screen: two 16-bit signed integers, pixels.
+struct Point16 {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  bool operator==(const Point16&) const = default;
+};
 
 // Left and top edges inside, right and bottom edges outside, in pixels.
 struct Rect {

@@ -13,12 +13,6 @@
 
 namespace mxq {
 
-struct Point16 {
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  bool operator==(const Point16&) const = default;
-};
-
 class Swarm {
  public:
   // The swarm reads the settings afresh on every call and draws from the generator.

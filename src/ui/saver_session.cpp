@@ -25,15 +25,56 @@ SaverSession::~SaverSession() {
   // The dialog before the window that it stands above.
   setupPath_.reset();
   form_.reset();
+  waylandReader_.reset();  // before the connection it watches
 }
 
 void SaverSession::StartWayland(const CommandLine& commandLine, std::filesystem::path settingsFile) {
-  wayland_ = std::make_unique<WaylandSaver>(application_, settings_, ending_,
-                                            setupMode_ ? WaylandSaver::Mode::kBehindDialog : WaylandSaver::Mode::kSaver);
+  // The hooks run inside the saver's dispatch: each hands its word to the event loop. The first
+  // picture asked for is the first paint, where the setup path begins (out of the event: the
+  // dialog's modal loop runs from the event loop).
+  WaylandSaver::Hooks hooks{
+      [this] { application_.RequestQuit(); },
+      [this](const std::string& message) {
+        QMetaObject::invokeMethod(this, [this, text = QString::fromStdString(message)] { application_.ShowError(text); },
+                                  Qt::QueuedConnection);
+      },
+      [this] {
+        QMetaObject::invokeMethod(this, [this] { PostSetupPath(); }, Qt::QueuedConnection);
+      }};
+  wayland_ = std::make_unique<WaylandSaver>(
+      settings_, ending_, setupMode_ ? WaylandSaver::Mode::kBehindDialog : WaylandSaver::Mode::kSaver, std::move(hooks));
+  waylandReader_ = std::make_unique<QSocketNotifier>(wayland_->Fd(), QSocketNotifier::Read);
+  connect(waylandReader_.get(), &QSocketNotifier::activated, this, [this] {
+    wayland_->ReadAvailable();
+    DriveWayland();
+  });
+  waylandTicks_.setTimerType(Qt::PreciseTimer);
+  waylandTicks_.setInterval(Scene::kTickPeriod);
+  connect(&waylandTicks_, &QTimer::timeout, this, [this] {
+    application_.Guard([this] { wayland_->Tick(); });
+    DriveWayland();
+  });
+  DriveWayland();
   if (!setupMode_) return;
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
   setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
-  wayland_->SetSetupPath([this] { setupPath_->Run(); });
+}
+
+bool SaverSession::PostSetupPath() {
+  if (!setupPath_) return true;
+  if (!setupPosted_) {
+    setupPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { application_.Guard([this] { setupPath_->Run(); }); },
+                              Qt::QueuedConnection);
+  }
+  return false;
+}
+
+void SaverSession::DriveWayland() {
+  const bool ticking = wayland_->WantsTicks();
+  if (ticking && !waylandTicks_.isActive()) waylandTicks_.start();
+  if (!ticking) waylandTicks_.stop();
+  waylandReader_->setEnabled(!ticking);
 }
 
 void SaverSession::StartX11(const CommandLine& commandLine, std::filesystem::path settingsFile) {
@@ -42,7 +83,7 @@ void SaverSession::StartX11(const CommandLine& commandLine, std::filesystem::pat
     Tf_patterns& f_patterns = *monitors_.front()->window;
     form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile), &f_patterns);
     setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
-    f_patterns.SetSetupPath([this] { return setupPath_->Run(); });
+    f_patterns.SetSetupPath([this] { return PostSetupPath(); });
   }
   for (QScreen* screen : QGuiApplication::screens()) {
     if (screen != QGuiApplication::primaryScreen()) Cover(screen);

@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"one_pixel_in_x", {At{40, 50}, At{41, 50}}, 1},
         EndingCase{"one_pixel_in_y", {At{40, 50}, At{40, 49}}, 1},
         EndingCase{"first_position_anywhere", {At{-7, 70000}, At{-7, 70000}}, -1},
+        EndingCase{"first_position_at_minus_one", {At{-1, 5}, At{-1, 6}}, 1},
         EndingCase{"positions_wrap_at_16_bits", {At{40, 50}, At{40 + 65536, 50 - 65536}}, -1},
         EndingCase{"unwatched_origin_is_zero", {At{0, 0}, At{1, 0}}, 1, false},
         EndingCase{"click_inside", {Press{}, Release{true}}, 1},

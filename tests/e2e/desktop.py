@@ -10,7 +10,7 @@ import tempfile
 import time
 
 MXQ = os.environ.get("MXQ", "build/mxq")
-MXQ_HOSTED = os.environ.get("MXQ_HOSTED", os.path.join(os.path.dirname(MXQ), "mxq-hosted"))
+MXQ_SAVER = os.environ.get("MXQ_SAVER", os.path.join(os.path.dirname(MXQ), "mxq-saver"))
 XPROBE = os.environ.get("XPROBE", "build/tools/xprobe")
 NOBODY = 65534  # the unprivileged user that runs the daemons and compositors that refuse root
 

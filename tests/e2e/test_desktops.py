@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import (MXQ, MXQ_HOSTED, NOBODY, XPROBE, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
+from desktop import (MXQ, MXQ_SAVER, NOBODY, XPROBE, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
                      one_line_of_ours, sleeps, wait_until)
 
 
@@ -105,7 +105,7 @@ class HostedTest(unittest.TestCase):
         try:
             self.assertTrue(self.desktop.frames(20, title=self.host.id), f"frames; exit {saver.process.poll()}")
             with open(f"/proc/{saver.process.pid}/maps") as maps:
-                self.assertNotIn("libQt6", maps.read(), "handed to mxq-hosted: no toolkit loaded")
+                self.assertNotIn("libQt6", maps.read(), "handed to mxq-saver: no toolkit loaded")
             self.assertGreater(colours(self.desktop, 0, 0, 800, 600), 0)
             for action in [("key", "x"), ("click", "1"), ("mousemove", "10", "10"), ("mousemove", "300", "200")]:
                 self.desktop.xdotool(*action)
@@ -143,7 +143,7 @@ class HostedTest(unittest.TestCase):
             saver.kill()
             saver.wait()
 
-    def test_without_mxq_hosted_beside_it_the_program_draws_itself(self):
+    def test_without_mxq_saver_beside_it_the_program_draws_itself(self):
         alone = tempfile.mkdtemp(prefix="mxq-alone-")
         self.addCleanup(shutil.rmtree, alone, True)
         program = shutil.copy(MXQ, alone)
@@ -365,8 +365,8 @@ class DaemonTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(2048, 768)
         self.addCleanup(self.desktop.close)  # after tearDown, and also when setUp fails
-        # mxq with mxq-hosted beside it, which it hands the daemons' runs to.
-        self.home, (self.mxq, _), sanitizers = home_for_nobody("mxq-daemon-", [MXQ, MXQ_HOSTED])
+        # mxq with mxq-saver beside it, which it hands the daemons' runs to.
+        self.home, (self.mxq, _), sanitizers = home_for_nobody("mxq-daemon-", [MXQ, MXQ_SAVER])
         self.env = dict(self.desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         **sanitizers)
         self.env.pop("XDG_RUNTIME_DIR", None)
@@ -517,8 +517,8 @@ class DaemonTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: command("--activate"), 30), "mate-screensaver is up")
         self.assertTrue(wait_until(lambda: len(self.savers()) == 1, 30), "the theme runs a saver")
         pid, window = next(iter(self.savers().items()))
-        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), os.path.join(self.home, "mxq-hosted"),
-                         "through the link to the program, which handed the run to mxq-hosted")
+        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), os.path.join(self.home, "mxq-saver"),
+                         "through the link to the program, which handed the run to mxq-saver")
         with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
             self.assertEqual(cmdline.read(), f"{hacks}/mxq\0--root\0".encode(), "as the installed entry says")
         self.assertTrue(self.desktop.frames(10, title=window), "the swarm draws")

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import MXQ, NOBODY, LineDriven, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
+from desktop import MXQ, MXQ_SAVER, NOBODY, LineDriven, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
@@ -21,7 +21,8 @@ class Compositor:
     folder may be closed to other users)."""
 
     def __init__(self, command, socket_pattern, extra_env=None):
-        self.home, (self.mxq, self.wlprobe), sanitizers = home_for_nobody("mxq-wayland-", [MXQ, WLPROBE])
+        # mxq with mxq-saver beside it, which it hands the saver's runs to.
+        self.home, (self.mxq, _, self.wlprobe), sanitizers = home_for_nobody("mxq-wayland-", [MXQ, MXQ_SAVER, WLPROBE])
         self.runtime = os.path.join(self.home, "runtime")
         for folder in (self.runtime, os.path.join(self.home, "config")):
             os.makedirs(folder, mode=0o700)
@@ -163,6 +164,8 @@ class WaylandSaverTest(unittest.TestCase):
         with open(os.path.join(self.sway.home, "config", "WUBL.INI"), "w") as file:
             file.write("[Options]\nBugThick=1\nNumBugs=50\n")  # one-pixel lines
         self.start()
+        with open(f"/proc/{self.saver.pid}/maps") as maps:
+            self.assertNotIn("libQt6", maps.read(), "handed to mxq-saver: no toolkit loaded")
         # At scale 2 a buffer of half the size would show every pixel as a 2 x 2 block.
         width, height, pixels = self.sway.pixels("HEADLESS-2")
         at = lambda x, y: pixels[3 * (y * width + x): 3 * (y * width + x) + 3]

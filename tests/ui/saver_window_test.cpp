@@ -68,7 +68,7 @@ TEST_F(SaverWindowTest, CreationCoversTheScreen) {
   EXPECT_TRUE(App().PointerHidden());
   ASSERT_TRUE(QApplication::overrideCursor());
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
-  EXPECT_EQ(ending_->MouseOrigin, (Point16{-1, -1}));
+  EXPECT_EQ(ending_->MouseOrigin, std::nullopt);
   EXPECT_TRUE(window_->Timer1.isActive());
   EXPECT_EQ(window_->Timer1.interval(), 10);
   EXPECT_EQ(window_->Timer1.timerType(), Qt::PreciseTimer);

@@ -1,5 +1,5 @@
 // The bitmap's words as pixels of the visuals that X servers offer, byte for byte.
-#include "ui/x11/pixel_format.h"
+#include "x11/pixel_format.h"
 
 #include <gtest/gtest.h>
 

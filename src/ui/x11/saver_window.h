@@ -15,7 +15,7 @@
 #include "core/bitmap.h"
 #include "core/ending.h"
 #include "core/scene.h"
-#include "ui/x11/image.h"
+#include "x11/image.h"
 #include "ui/x11/stay_on_top.h"
 
 namespace mxq {

@@ -1,5 +1,5 @@
 // The X11 image: its segment or its requests, and the answer that the server is done.
-#include "ui/x11/image.h"
+#include "x11/image.h"
 
 #include <sys/ipc.h>
 #include <sys/mman.h>

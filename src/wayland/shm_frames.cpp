@@ -1,5 +1,5 @@
 // The two frames: shared memory made, handed over, brought up to date and freed.
-#include "ui/wayland/shm_frames.h"
+#include "wayland/shm_frames.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Pixel formats: what can be shown, and the conversion.
-#include "ui/x11/pixel_format.h"
+#include "x11/pixel_format.h"
 
 #include <bit>
 

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "core/rect.h"
-#include "ui/x11/pixel_format.h"
+#include "x11/pixel_format.h"
 
 namespace mxq {
 

@@ -1,5 +1,5 @@
 // The Wayland saver: its outputs, its seat's input, and its tick.
-#include "ui/wayland/wayland_saver.h"
+#include "wayland/wayland_saver.h"
 
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -7,11 +7,14 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "core/errors.h"
 #include "system/messages.h"
-#include "ui/application.h"
+#include "system/xkb_keys.h"
 
 namespace mxq {
 
@@ -59,8 +62,8 @@ const wl_pointer_listener kPointer = {
 
 }  // namespace
 
-WaylandSaver::WaylandSaver(Application& application, const Settings& settings, Ending& ending, Mode mode)
-    : application_(application), settings_(settings), ending_(ending), mode_(mode) {
+WaylandSaver::WaylandSaver(const Settings& settings, Ending& ending, Mode mode, Hooks hooks)
+    : settings_(settings), ending_(ending), mode_(mode), hooks_(std::move(hooks)) {
   connection_ = std::make_unique<WaylandConnection>(WaylandConnection::Hooks{
       [this](std::uint32_t name, wl_output* output) { AddOutput(name, output); },
       [this](wl_seat* seat) {
@@ -85,30 +88,44 @@ WaylandSaver::WaylandSaver(Application& application, const Settings& settings, E
   }
   if (mode_ == Mode::kSaver) ending_.Watch();
   connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces
-
-  notifier_ = std::make_unique<QSocketNotifier>(connection_->Fd(), QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-    connection_->ReadAvailable();
-    TickOrWait();
-  });
-  timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(Scene::kTickPeriod);
-  connect(&timer_, &QTimer::timeout, this, [this] { application_.Guard([this] { Tick(); }); });
-  TickOrWait();
+  if (outputs_.empty() && !painted_) {  // no output to ask for a picture
+    painted_ = true;
+    hooks_.painted();
+  }
 }
 
-void WaylandSaver::TickOrWait() {
-  const bool ticking = !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [this](const auto& output) {
+bool WaylandSaver::WantsTicks() const {
+  return !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [this](const auto& output) {
     return output->WantsTicks(mode_ == Mode::kSaver);
   });
-  if (ticking && !timer_.isActive()) timer_.start();
-  if (!ticking) timer_.stop();
-  notifier_->setEnabled(!ticking);
+}
+
+void WaylandSaver::Run(const QuitRequest& quit) {
+  auto nextTick = std::chrono::steady_clock::now();
+  while (!ended_) {
+    const bool ticking = WantsTicks();
+    int wait = -1;
+    if (ticking) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= nextTick) {
+        Tick();
+        nextTick = std::max(nextTick + Scene::kTickPeriod, now);  // no rush to catch up after a stall
+        continue;  // the tick may have ended the run, or stopped the ticks
+      }
+      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
+    }
+    pollfd watched[] = {{quit.Fd(), POLLIN, 0}, {Fd(), POLLIN, 0}};
+    if (::poll(watched, ticking ? 1 : 2, wait) < 0) continue;  // a signal, which the quit signals' thread takes
+    if (watched[0].revents != 0) return;  // a quit request
+    if (!ticking && watched[1].revents != 0) {
+      ReadAvailable();
+      nextTick = std::chrono::steady_clock::now();
+    }
+  }
 }
 
 WaylandSaver::~WaylandSaver() {
   // Everything made on the connection, before it goes.
-  notifier_.reset();
   outputs_.clear();
   if (keyState_ != nullptr) xkb_state_unref(keyState_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
@@ -120,25 +137,13 @@ WaylandSaver::~WaylandSaver() {
 
 void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
   WaylandOutput::Owner owner{*connection_, settings_, mode_ == Mode::kSaver, [this] { EndIf(true); },
-                             [this](const char* message) {
-                               QMetaObject::invokeMethod(
-                                   this, [this, text = QString::fromUtf8(message)] { application_.ShowError(text); },
-                                   Qt::QueuedConnection);
-                             },
-                             [this] { RunSetupPath(); }};
+                             [this](const char* message) { hooks_.failed(message); },
+                             [this] {
+                               if (painted_) return;
+                               painted_ = true;
+                               hooks_.painted();
+                             }};
   outputs_.push_back(std::make_unique<WaylandOutput>(std::move(owner), name, output, outputsMade_++));
-}
-
-void WaylandSaver::SetSetupPath(std::function<void()> setupPath) {
-  setupPath_ = std::move(setupPath);
-  if (outputs_.empty()) RunSetupPath();
-}
-
-void WaylandSaver::RunSetupPath() {
-  if (!setupPath_) return;
-  // Out of the Wayland event: the dialog's modal loop runs from the event loop.
-  QMetaObject::invokeMethod(this, [path = std::move(setupPath_)] { path(); }, Qt::QueuedConnection);
-  setupPath_ = nullptr;
 }
 
 void WaylandSaver::Tick() {
@@ -146,7 +151,6 @@ void WaylandSaver::Tick() {
   // Behind the setup dialog the screen stays black, as on X11: the swarm waits for the saver.
   for (const auto& output : outputs_) output->Tick(mode_ == Mode::kSaver);
   connection_->Flush();
-  TickOrWait();
 }
 
 void WaylandSaver::Seat(std::uint32_t capabilities) {
@@ -188,18 +192,7 @@ void WaylandSaver::Keymap(int fd, std::uint32_t size) {
 
 void WaylandSaver::Key(std::uint32_t key, std::uint32_t state) {
   if (state != WL_KEYBOARD_KEY_STATE_PRESSED || keyState_ == nullptr) return;
-  const xkb_keycode_t code = key + 8;  // evdev to XKB
-  const xkb_keysym_t symbol = xkb_state_key_get_one_sym(keyState_, code);
-  char text[16];
-  Ending::Key kind = Ending::Key::kNone;
-  if (symbol == XKB_KEY_Tab || symbol == XKB_KEY_ISO_Left_Tab) {
-    kind = Ending::Key::kTab;
-  } else if (symbol == XKB_KEY_Delete || symbol == XKB_KEY_KP_Delete) {
-    kind = Ending::Key::kDelete;
-  } else if (xkb_state_key_get_utf8(keyState_, code, text, sizeof text) > 0) {
-    kind = Ending::Key::kCharacter;
-  }
-  EndIf(ending_.KeyPressed(kind));
+  EndIf(ending_.KeyPressed(KeyOf(keyState_, key + 8)));  // evdev to XKB codes
 }
 
 void WaylandSaver::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
@@ -234,8 +227,7 @@ void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {
 void WaylandSaver::EndIf(bool ends) {
   if (!ends || ended_ || mode_ != Mode::kSaver) return;
   ended_ = true;
-  timer_.stop();
-  application_.RequestQuit();
+  hooks_.ended();
 }
 
 }  // namespace mxq

@@ -1,5 +1,5 @@
 // The Wayland connection: the registry's globals, dispatch, and losing the compositor.
-#include "ui/wayland/connection.h"
+#include "wayland/connection.h"
 
 #include <poll.h>
 #include <wayland-client.h>

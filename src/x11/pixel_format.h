@@ -1,6 +1,6 @@
 // How an X11 window's visual lays out a pixel in an image, and the conversion of the bitmap's
 // 0xFFRRGGBB words to it. Plain C++: the X11 side reads a format from the server
-// (ui/x11/image.h), this side only computes.
+// (x11/image.h), this side only computes.
 #pragma once
 
 #include <array>

@@ -13,8 +13,8 @@
 
 #include "core/scene.h"
 #include "core/settings.h"
-#include "ui/wayland/connection.h"
-#include "ui/wayland/shm_frames.h"
+#include "wayland/connection.h"
+#include "wayland/shm_frames.h"
 
 struct wl_callback;
 struct wl_output;

@@ -7,16 +7,13 @@
 // Input goes to the run's Ending: keys through xkbcommon, the pointer in physical pixels of the
 // desktop, a left click when released over one of the surfaces.
 //
-// Wake-ups: while some output wants ticks, the timer alone wakes the saver, once every
+// No toolkit: a loop drives it, its own (Run, for the saver) or the dialog's (setup mode).
+// Wake-ups: while some output wants ticks, the tick alone wakes the saver, once every
 // Scene::kTickPeriod, and each tick reads what the compositor sent meanwhile; the connection
 // itself is not watched. When no output wants ticks (none asks for frames: hidden or powered
-// off), the timer stops and only the connection is watched, until a frame callback, input or a
-// new output comes.
+// off), only the connection is watched, until a frame callback, input or a new output comes.
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,8 +22,9 @@
 
 #include "core/ending.h"
 #include "core/settings.h"
-#include "ui/wayland/connection.h"
-#include "ui/wayland/output.h"
+#include "system/quit_request.h"
+#include "wayland/connection.h"
+#include "wayland/output.h"
 
 struct wl_keyboard;
 struct wl_pointer;
@@ -38,25 +36,38 @@ struct xkb_state;
 
 namespace mxq {
 
-class Application;
-
-class WaylandSaver : public QObject {
-  Q_OBJECT
-
+class WaylandSaver {
  public:
   enum class Mode {
     kSaver,         // above everything; the ending input ends it
     kBehindDialog,  // below the windows, the setup dialog among them; input is the dialog's
   };
 
+  // What the saver tells its loop; each runs inside the saver's dispatch, which no exception may
+  // cross: it only hands the word on.
+  struct Hooks {
+    std::function<void()> ended;                    // the Ending's verdict, once
+    std::function<void(const std::string&)> failed;  // a failure inside an event ("Out of system resources")
+    std::function<void()> painted;                  // the compositor asked for a first picture, once
+  };
+
   // Connects and shows the surfaces. Throws Exception when the compositor cannot be reached
   // or offers neither the layer shell nor xdg-shell.
-  WaylandSaver(Application& application, const Settings& settings, Ending& ending, Mode mode);
-  ~WaylandSaver() override;
+  WaylandSaver(const Settings& settings, Ending& ending, Mode mode, Hooks hooks);
+  ~WaylandSaver();
+  WaylandSaver(const WaylandSaver&) = delete;
+  WaylandSaver& operator=(const WaylandSaver&) = delete;
 
-  // Runs once, from the event loop, when the compositor first asks for a surface's picture (or
-  // at once where there is no output to ask): the first paint, where the setup path begins.
-  void SetSetupPath(std::function<void()> setupPath);
+  // The saver's own loop: until the Ending's verdict or the quit request.
+  void Run(const QuitRequest& quit);
+
+  // For a loop that drives it: the connection, readable when the compositor sent something;
+  // whether some output wants ticks (then tick every Scene::kTickPeriod and leave the connection
+  // unwatched); one tick; what came, read.
+  int Fd() const { return connection_->Fd(); }
+  bool WantsTicks() const;
+  void Tick();
+  void ReadAvailable() { connection_->ReadAvailable(); }
 
   // What the Wayland listeners call; not for the program's own use.
   void Seat(std::uint32_t capabilities);
@@ -69,14 +80,9 @@ class WaylandSaver : public QObject {
 
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
-  void Tick();
-  void RunSetupPath();
-  // Runs the timer while some output wants ticks, else waits for the compositor.
-  void TickOrWait();
   // The end as the Ending says it: once, and only for the saver above everything.
   void EndIf(bool ends);
 
-  Application& application_;
   const Settings& settings_;
   Ending& ending_;
   const Mode mode_;
@@ -91,11 +97,10 @@ class WaylandSaver : public QObject {
   WaylandOutput* pointerOutput_ = nullptr;
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;
-  bool ended_ = false;
-  std::function<void()> setupPath_;  // until it has run
+  Hooks hooks_;
+  bool ended_ = false;    // the Ending's verdict, or the compositor closed a surface: once
+  bool painted_ = false;  // the first picture asked for, told
   std::unique_ptr<WaylandConnection> connection_;  // last made: its first events reach the above
-  std::unique_ptr<QSocketNotifier> notifier_;
-  QTimer timer_;
 };
 
 }  // namespace mxq

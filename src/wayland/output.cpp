@@ -1,5 +1,5 @@
 // A Wayland output's surface, scene and frames.
-#include "ui/wayland/output.h"
+#include "wayland/output.h"
 
 #include <wayland-client.h>
 

@@ -1,0 +1,24 @@
+// The saver without the toolkit, shared by mxq and mxq-saver: a daemon's hosted saver, and the
+// saver on its own on X11 and on Wayland. mxq hands such a run to mxq-saver, which does not even
+// load the toolkit's libraries, and runs it itself where that program is not installed beside it.
+#pragma once
+
+#include "system/command_line.h"
+#include "system/quit_signals.h"
+#include "system/saver_options.h"
+
+namespace mxq {
+
+// Whether a run is the saver's: a daemon's window (--root, --window-id), or the saver itself on
+// an X11 or Wayland desktop; never setup mode, which shows the dialog, nor another Qt platform.
+bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options);
+
+// Replaces the process with mxq-saver, run with the same arguments, when it lies beside the
+// program (a build) or in its libexec folder (an install); returns when there is none.
+void ExecSaverProgram(char** argv);
+
+// Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
+// that a quit signal ended dies by that signal instead; a standalone one ends with 0.
+int RunSaver(const SaverOptions& options, QuitSignals& quitSignals);
+
+}  // namespace mxq
