@@ -15,6 +15,7 @@
 #include "core/monitor_cover.h"
 #include "system/messages.h"
 #include "system/xkb_keys.h"
+#include "x11/stacking.h"
 
 namespace mxq {
 
@@ -353,34 +354,11 @@ void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
   const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
   surface.exposed |= seen && !surface.seen && hosted_;  // drawn again at once
   surface.seen = seen;
-  if (hosted_ || state == XCB_VISIBILITY_UNOBSCURED || !CoveredByAnother(surface)) return;
+  if (hosted_ || state == XCB_VISIBILITY_UNOBSCURED) return;
+  const auto ours = [this](xcb_window_t window) { return Find(window) != nullptr; };
+  if (!CoveredByAnother(xcb_, surface.window, ours)) return;  // its own never fight for the top
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(xcb_, surface.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-}
-
-bool X11Saver::CoveredByAnother(const Surface& surface) const {
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(xcb_, xcb_query_tree(xcb_, root_), nullptr);
-  if (tree == nullptr) return true;
-  const xcb_window_t* children = xcb_query_tree_children(tree);
-  const int count = xcb_query_tree_children_length(tree);
-  const xcb_window_t* at = std::find(children, children + count, surface.window);
-  bool covered = false;
-  for (const xcb_window_t* above = at == children + count ? at : at + 1; above < children + count && !covered; ++above) {
-    if (std::any_of(surfaces_.begin(), surfaces_.end(), [&](const auto& s) { return s->window == *above; })) continue;
-    const auto attributesAsked = xcb_get_window_attributes(xcb_, *above);
-    const auto geometryAsked = xcb_get_geometry(xcb_, *above);
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(xcb_, attributesAsked, nullptr);
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(xcb_, geometryAsked, nullptr);
-    const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                       attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-    const Rect area = geometry != nullptr ? Rect{geometry->x, geometry->y, geometry->x + geometry->width, geometry->y + geometry->height}
-                                          : Rect{};
-    covered = shown && !area.Intersected(surface.area).Empty();
-    std::free(attributes);
-    std::free(geometry);
-  }
-  std::free(tree);
-  return covered;
 }
 
 void X11Saver::Act(const Batch& batch) {

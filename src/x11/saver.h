@@ -94,8 +94,6 @@ class X11Saver {
   Surface* Find(xcb_window_t window);
   void Key(const xcb_key_press_event_t& event);
   void Visibility(Surface& surface, std::uint8_t state);
-  // Whether a window of another program's lies above the surface's and overlaps it.
-  bool CoveredByAnother(const Surface& surface) const;
 
   // The image and the scene anew at the surface's size.
   void Remake(Surface& surface, int width, int height);

@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <algorithm>
 #include <cstdlib>
 
 #include "ui/x11/connection.h"
+#include "x11/stacking.h"
 
 namespace mxq {
 
@@ -54,35 +54,7 @@ bool X11StayOnTop::nativeEventFilter(const QByteArray& eventType, void* message,
 }
 
 bool X11StayOnTop::CoveredByAnother() const {
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-  if (tree == nullptr) return true;
-  const xcb_window_t* children = xcb_query_tree_children(tree);
-  const int count = xcb_query_tree_children_length(tree);
-  const auto at = std::find(children, children + count, window_);
-  // Framed by a window manager, which keeps the stacking: ask it as before.
-  bool covered = at == children + count;
-  xcb_get_geometry_reply_t* own = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr);
-  for (const xcb_window_t* above = at == children + count ? at : at + 1; own != nullptr && above < children + count; ++above) {
-    if (QWidget::find(*above) != nullptr) continue;  // one of ours
-    const auto attributesAsked = xcb_get_window_attributes(connection_, *above);
-    const auto geometryAsked = xcb_get_geometry(connection_, *above);
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(connection_, attributesAsked, nullptr);
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryAsked, nullptr);
-    const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                       attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-    const bool overlaps = geometry != nullptr && geometry->x < own->x + own->width && own->x < geometry->x + geometry->width &&
-                          geometry->y < own->y + own->height && own->y < geometry->y + geometry->height;
-    std::free(attributes);
-    std::free(geometry);
-    if (shown && overlaps) {
-      covered = true;
-      break;
-    }
-  }
-  std::free(own);
-  std::free(tree);
-  return covered;
+  return mxq::CoveredByAnother(connection_, window_, [](xcb_window_t window) { return QWidget::find(window) != nullptr; });
 }
 
 }  // namespace mxq
