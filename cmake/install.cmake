@@ -35,7 +35,8 @@ endif()
 add_custom_target(mxq-installed-files ALL DEPENDS ${generated})
 
 install(TARGETS mxq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# A daemon's saver, which mxq hands a hosted run to: the same program without the toolkit.
+# The saver itself (a daemon's runs, and the saver on its own), which mxq hands every saver run
+# to: the same program without the toolkit.
 install(TARGETS mxq-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
 if(MXQ_DEBIAN_PACKAGE)
   install(FILES ${MXQ_GENERATED}/mxq.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

@@ -172,6 +172,10 @@ void X11Saver::Cover() {
   }
   for (std::size_t i = surfaces_.size(); i-- > 0;) {
     if (plan.windows[i]) continue;
+    if (i == 0) {  // the grabs go with their window: taken again on the next one
+      grabbed_ = false;
+      grabTries_ = 0;
+    }
     xcb_destroy_window(xcb_, surfaces_[i]->window);
     surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(i));
   }
