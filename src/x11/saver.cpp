@@ -1,38 +1,19 @@
-// The X11 saver: its connection, its windows, its loop, its input.
+// The X11 saver: its connection, its loop, its surfaces and what they show (its own windows, their
+// monitors and input: own_windows.cpp).
 #include "x11/saver.h"
 
 #include <poll.h>
 #include <xcb/randr.h>
-#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "core/errors.h"
-#include "core/monitor_cover.h"
 #include "system/messages.h"
-#include "system/xkb_keys.h"
-#include "x11/stacking.h"
 
 namespace mxq {
-
-namespace {
-
-// How often a grab that another program holds is tried again, once a tick: for a second.
-constexpr int kGrabTries = 100;
-
-xcb_atom_t Atom(xcb_connection_t* xcb, std::string_view name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
-
-}  // namespace
 
 X11Saver::X11Saver(const Settings& settings, const QuitRequest& quit, std::optional<std::uint32_t> hostWindow)
     : settings_(settings), quit_(quit), hosted_(hostWindow.has_value()), xcb_(xcb_connect(nullptr, nullptr)) {
@@ -90,158 +71,6 @@ void X11Saver::OpenHost(std::uint32_t window) {
     throw Exception(WindowName(window) + " cannot be drawn in: no image of " + std::to_string(area.right) + "x" +
                     std::to_string(area.bottom));
   }
-}
-
-void X11Saver::OpenOwn() {
-  std::string why;
-  const std::optional<PixelFormat> format = WindowPixelFormat(xcb_, root_, why);
-  if (!format) throw Exception(why);
-  format_ = *format;
-
-  // The pointer over the saver: an empty image.
-  const xcb_pixmap_t empty = xcb_generate_id(xcb_);
-  xcb_create_pixmap(xcb_, 1, empty, root_, 1, 1);
-  blank_ = xcb_generate_id(xcb_);
-  xcb_create_cursor(xcb_, blank_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
-  xcb_free_pixmap(xcb_, empty);
-
-  // Monitors: RandR's (1.5 has them as the user set them up); the root's size changes too.
-  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(xcb_, &xcb_randr_id);
-  if (randr != nullptr && randr->present != 0) {
-    xcb_randr_query_version_reply_t* version =
-        xcb_randr_query_version_reply(xcb_, xcb_randr_query_version(xcb_, 1, 5), nullptr);
-    if (version != nullptr && (version->major_version > 1 || version->minor_version >= 5)) {
-      randrEvents_ = randr->first_event;
-      xcb_randr_select_input(xcb_, root_,
-                             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
-    }
-    std::free(version);
-  }
-  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(xcb_, root_, XCB_CW_EVENT_MASK, &rootMask);
-
-  SetUpKeyboard();
-  ending_.Watch();
-  Cover();
-  Grab();
-}
-
-void X11Saver::SetUpKeyboard() {
-  std::uint16_t major = 0, minor = 0;
-  std::uint8_t event = 0, error = 0;
-  if (xkb_x11_setup_xkb_extension(xcb_, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &event, &error) == 0) {
-    return;  // every key that is pressed then ends the saver
-  }
-  const std::int32_t device = xkb_x11_get_core_keyboard_device_id(xcb_);
-  xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (xkb_ == nullptr || device < 0) return;
-  keymap_ = xkb_x11_keymap_new_from_device(xkb_, xcb_, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap_ != nullptr) keyState_ = xkb_x11_state_new_from_device(keymap_, xcb_, device);
-}
-
-std::vector<Rect> X11Saver::Monitors() const {
-  std::vector<Rect> monitors;
-  if (randrEvents_ != 0) {
-    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(xcb_, xcb_randr_get_monitors(xcb_, root_, 1), nullptr);
-    if (reply != nullptr) {
-      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
-        const Rect area{it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height};
-        monitors.insert(it.data->primary != 0 ? monitors.begin() : monitors.end(), area);
-      }
-      std::free(reply);
-    }
-  }
-  if (monitors.empty()) {  // no RandR, or no monitor: the screen
-    xcb_get_geometry_reply_t* screen = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, root_), nullptr);
-    if (screen != nullptr) monitors.push_back({0, 0, screen->width, screen->height});
-    std::free(screen);
-  }
-  return monitors;
-}
-
-void X11Saver::Cover() {
-  std::vector<Rect> windows;
-  for (const auto& surface : surfaces_) windows.push_back(surface->area);
-  const CoverPlan plan = PlanCover(windows, Monitors());
-  for (std::size_t i = 0; i < surfaces_.size(); ++i) {
-    if (plan.windows[i] && plan.areas[*plan.windows[i]] != surfaces_[i]->area) {
-      PlaceOwnWindow(*surfaces_[i], plan.areas[*plan.windows[i]]);
-    }
-  }
-  for (std::size_t i = surfaces_.size(); i-- > 0;) {
-    if (plan.windows[i]) continue;
-    if (i == 0) {  // the grabs go with their window: taken again on the next one
-      grabbed_ = false;
-      grabTries_ = 0;
-    }
-    xcb_destroy_window(xcb_, surfaces_[i]->window);
-    surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-  for (const std::size_t added : plan.added) AddOwnWindow(plan.areas[added]);
-}
-
-X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
-  Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++));
-  surface.window = xcb_generate_id(xcb_);
-  surface.area = area;
-  const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
-                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
-                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                               XCB_EVENT_MASK_POINTER_MOTION;
-  // Black, unmanaged (no window manager moves it, frames it or stacks panels over it), the
-  // pointer empty over it.
-  const std::uint32_t values[] = {0, 1, events, blank_};
-  xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, surface.window, root_, static_cast<std::int16_t>(area.left),
-                    static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.right - area.left),
-                    static_cast<std::uint16_t>(area.bottom - area.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR,
-                    values);
-  constexpr std::string_view kTitle = "Patterns";
-  constexpr char kClass[] = "mxq\0mxq";
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      kTitle.size(), kTitle.data());
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
-                      kClass);
-  // What it is, for whoever asks: full screen and above the rest.
-  const xcb_atom_t state[] = {Atom(xcb_, "_NET_WM_STATE_FULLSCREEN"), Atom(xcb_, "_NET_WM_STATE_ABOVE")};
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, Atom(xcb_, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
-                      state);
-  xcb_map_window(xcb_, surface.window);
-  Remake(surface, area.right - area.left, area.bottom - area.top);
-  return surface;
-}
-
-void X11Saver::PlaceOwnWindow(Surface& surface, const Rect& area) {
-  surface.area = area;
-  const std::uint32_t values[] = {static_cast<std::uint32_t>(area.left), static_cast<std::uint32_t>(area.top),
-                                  static_cast<std::uint32_t>(area.right - area.left),
-                                  static_cast<std::uint32_t>(area.bottom - area.top), XCB_STACK_MODE_ABOVE};
-  xcb_configure_window(xcb_, surface.window,
-                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
-                           XCB_CONFIG_WINDOW_STACK_MODE,
-                       values);
-  Remake(surface, area.right - area.left, area.bottom - area.top);
-}
-
-void X11Saver::Grab() {
-  if (hosted_ || grabbed_ || surfaces_.empty() || grabTries_ >= kGrabTries) return;
-  ++grabTries_;
-  const xcb_window_t window = surfaces_.front()->window;
-  xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
-      xcb_, xcb_grab_keyboard(xcb_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-  const std::uint16_t pointerEvents =
-      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-  xcb_grab_pointer_reply_t* pointer =
-      xcb_grab_pointer_reply(xcb_,
-                             xcb_grab_pointer(xcb_, 1, window, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                              XCB_NONE, blank_, XCB_CURRENT_TIME),
-                             nullptr);
-  grabbed_ = keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer != nullptr &&
-             pointer->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(keyboard);
-  std::free(pointer);
 }
 
 void X11Saver::Run() {
@@ -342,27 +171,6 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     default:
       break;  // errors of requests on a window that went, and events of no concern
   }
-}
-
-void X11Saver::Key(const xcb_key_press_event_t& event) {
-  if (keyState_ == nullptr) {
-    ending_.KeyPressed(Ending::Key::kCharacter);
-    return;
-  }
-  // The modifiers and the group as the event gives them.
-  xkb_state_update_mask(keyState_, event.state & 0xFF, 0, 0, 0, 0, (event.state >> 13) & 3);
-  ending_.KeyPressed(KeyOf(keyState_, event.detail));
-}
-
-void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
-  const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
-  surface.exposed |= seen && !surface.seen && hosted_;  // drawn again at once
-  surface.seen = seen;
-  if (hosted_ || state == XCB_VISIBILITY_UNOBSCURED) return;
-  const auto ours = [this](xcb_window_t window) { return Find(window) != nullptr; };
-  if (!CoveredByAnother(xcb_, surface.window, ours)) return;  // its own never fight for the top
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(xcb_, surface.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
 }
 
 void X11Saver::Act(const Batch& batch) {

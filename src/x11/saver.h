@@ -80,6 +80,7 @@ class X11Saver {
   };
 
   void OpenHost(std::uint32_t window);
+  // The own windows (own_windows.cpp): made, kept covering the monitors, with their input.
   void OpenOwn();
   // Every monitor covered once, as the monitors are now.
   void Cover();
