@@ -76,14 +76,17 @@ WaylandOutput::~WaylandOutput() {
   wl_output_destroy(output_);
 }
 
+int DesktopPixel(int origin, double position, int logicalSize, int pixels, int scale) {
+  const double perLogical = logicalSize > 0 ? static_cast<double>(pixels) / logicalSize : scale;
+  return static_cast<int>(std::floor((origin + position) * perLogical));
+}
+
 int WaylandOutput::DesktopX(double x) const {
-  const double perLogical = width_ > 0 ? static_cast<double>(scene_.GetBitmap().Width()) / width_ : scale_;
-  return static_cast<int>(std::floor((x_ + x) * perLogical));
+  return DesktopPixel(x_, x, width_, scene_.GetBitmap().Width(), scale_);
 }
 
 int WaylandOutput::DesktopY(double y) const {
-  const double perLogical = height_ > 0 ? static_cast<double>(scene_.GetBitmap().Height()) / height_ : scale_;
-  return static_cast<int>(std::floor((y_ + y) * perLogical));
+  return DesktopPixel(y_, y, height_, scene_.GetBitmap().Height(), scale_);
 }
 
 void WaylandOutput::Described() {

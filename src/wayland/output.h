@@ -29,6 +29,12 @@ namespace mxq {
 
 class WaylandConnection;
 
+// One coordinate of a pointer position on an output's surface (logical pixels, from the surface's
+// corner) in physical pixels of the whole desktop: the output's logical origin plus the position,
+// times the output's physical pixels per logical one (its buffer's width over its surface's, so a
+// fractional scale counts as it is shown; the integer scale before the surface has a size).
+int DesktopPixel(int origin, double position, int logicalSize, int pixels, int scale);
+
 class WaylandOutput {
  public:
   struct Owner {

@@ -1,11 +1,10 @@
-// The two frames: shared memory made, handed over, brought up to date and freed.
+// The two frames: shared memory and buffers made, released and freed.
 #include "wayland/shm_frames.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <cstring>
 
 #include "core/errors.h"
 
@@ -19,9 +18,8 @@ const wl_buffer_listener kBuffer = {[](void* data, wl_buffer* buffer) { static_c
 
 void ShmFrames::Make(wl_shm* shm, int width, int height) {
   Free();
-  width_ = width;
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  for (Frame& frame : frames_) {
+  for (Buffer& frame : buffers_) {
     frame.bytes = stride * static_cast<std::size_t>(height);
     const int fd = ::memfd_create("mxq-frame", MFD_CLOEXEC);
     void* memory = MAP_FAILED;
@@ -41,45 +39,21 @@ void ShmFrames::Make(wl_shm* shm, int width, int height) {
     wl_shm_pool_destroy(pool);
     ::close(fd);
   }
-  drawing_ = 0;
-  frames_[1].stale.Add({0, 0, width, height});
+  pair_.Reset(width, height, {buffers_[0].pixels, buffers_[0].bytes / 4}, {buffers_[1].pixels, buffers_[1].bytes / 4});
 }
 
 void ShmFrames::Free() {
-  for (Frame& frame : frames_) {
+  for (Buffer& frame : buffers_) {
     if (frame.buffer != nullptr) wl_buffer_destroy(frame.buffer);
     if (frame.pixels != nullptr) ::munmap(frame.pixels, frame.bytes);
-    frame = Frame{};
+    frame = Buffer{};
   }
-  drawing_ = 0;
-}
-
-wl_buffer* ShmFrames::Hand(std::span<const Rect> drawn) {
-  Frame& shown = frames_[drawing_];
-  for (const Rect& area : drawn) frames_[1 - drawing_].stale.Add(area);
-  shown.held = true;
-  return shown.buffer;
-}
-
-bool ShmFrames::FreeToDraw() {
-  if (!frames_[drawing_].held) return true;
-  Frame& next = frames_[1 - drawing_];
-  if (next.held) return false;
-  const Frame& newest = frames_[drawing_];
-  for (const Rect& area : next.stale.Rects()) {
-    for (int row = area.top; row < area.bottom; ++row) {
-      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) + area.left;
-      std::memcpy(next.pixels + at, newest.pixels + at, static_cast<std::size_t>(area.right - area.left) * 4);
-    }
-  }
-  next.stale.Clear();
-  drawing_ = 1 - drawing_;
-  return true;
+  pair_ = FramePair{};
 }
 
 void ShmFrames::Released(wl_buffer* buffer) {
-  for (Frame& frame : frames_) {
-    if (frame.buffer == buffer) frame.held = false;
+  for (std::size_t i = 0; i < buffers_.size(); ++i) {
+    if (buffers_[i].buffer == buffer) pair_.Released(i);
   }
 }
 
