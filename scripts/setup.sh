@@ -14,7 +14,7 @@ MXQ_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev llvm
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
-  xvfb openbox xdotool x11-utils x11-xserver-utils procps util-linux strace python3
+  xvfb openbox xfwm4 tint2 xdotool x11-utils x11-xserver-utils procps util-linux strace python3
   xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver dbus-daemon dconf-service
   libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway grim wtype weston
 )

@@ -1,6 +1,7 @@
 """The real program on real desktops: options on the command line, a window that a daemon owns
 (xprobe's host, xscreensaver, xsecurelock's saver_multiplex, the latter two run as an
-unprivileged user, as they refuse root), two monitors, and Qt's scaling forced on."""
+unprivileged user, as they refuse root), two monitors, Qt's scaling forced on, and xfwm4 with a
+tint2 panel."""
 
 import os
 import re
@@ -356,6 +357,54 @@ class MonitorChangesTest(unittest.TestCase):
 
 class MonitorChangesUnderOpenboxTest(MonitorChangesTest):
     WINDOW_MANAGER = "openbox"
+
+
+class PanelTest(unittest.TestCase):
+    """xfwm4 with a tint2 panel in its top layer, as Xfce users have it: the saver covers the panel
+    too, as a screen saver must (a full-screen window that is only kept above does not)."""
+
+    GREEN_BAND = 800 * 40  # the panel's pixels
+
+    def setUp(self):
+        self.desktop = Desktop(800, 600)
+        self.addCleanup(self.desktop.close)
+        # xfwm4 reads its settings through xfconf, on a session bus of its own here.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.desktop.env,
+                               stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.end, bus)
+        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        manager = subprocess.Popen(["xfwm4", "--compositor=off", "--sm-client-disable"], env=self.desktop.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end, manager)
+        self.assertTrue(wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.desktop.run(["xprop", "-root"]), 30),
+                        "xfwm4 started")
+        config = os.path.join(self.desktop.home, "tint2rc")
+        with open(config, "w") as file:
+            file.write("rounded = 0\nborder_width = 0\nbackground_color = #00FF00 100\nborder_color = #00FF00 100\n"
+                       "panel_items = T\npanel_position = top center horizontal\npanel_size = 100% 40\n"
+                       "panel_layer = top\npanel_dock = 0\nstrut_policy = follow_size\npanel_background_id = 1\n")
+        panel = subprocess.Popen(["tint2", "-c", config], env=self.desktop.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end, panel)
+        self.assertTrue(wait_until(lambda: colours(self.desktop, 0, 0, 800, 40) == self.GREEN_BAND, 30),
+                        "the panel shows")
+
+    @staticmethod
+    def end(process):
+        process.kill()
+        process.wait()
+
+    def test_the_saver_covers_the_panel_and_a_key_ends_it(self):
+        saver = self.desktop.start()
+        self.addCleanup(saver.stop)
+        self.assertTrue(self.desktop.frames(10), f"the saver draws; exit {saver.process.poll()}")
+        # The band shows the saver (black, a bug or two), not the panel's green.
+        self.assertTrue(wait_until(lambda: colours(self.desktop, 0, 0, 800, 40) < self.GREEN_BAND // 4),
+                        f"the panel stays above: {colours(self.desktop, 0, 0, 800, 40)} pixels of it")
+        self.assertEqual(self.desktop.probe("rival", "0.5"), "Patterns", "and stays above a window mapped later")
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(saver.wait(), 0)
+        self.assertTrue(wait_until(lambda: colours(self.desktop, 0, 0, 800, 40) == self.GREEN_BAND), "the panel again")
 
 
 @unittest.skipIf(os.geteuid() != 0, "runs the daemons as another user, which needs root")
