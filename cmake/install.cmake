@@ -46,6 +46,9 @@ else()
 endif()
 install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES data/org.mxq.mxq.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The idle watcher at login, for a user to enable (copied into ~/.config/autostart): not in
+# /etc/xdg/autostart, which would start it for every user of the machine.
+install(FILES data/mxq-idle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/mxq)
 
 # The daemons run savers only from their hack folders: xscreensaver looks in libexec/xscreensaver
 # (and on PATH), mate-screensaver only in /usr/libexec/xscreensaver and its own folders, and only

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
 
   // Without the toolkit here too, where mxq-saver is missing.
-  if (saverRun) return mxq::RunSaver(options, quitSignals);
+  if (saverRun) return mxq::RunSaver(options, argv, quitSignals);
   const mxq::Platform platform = mxq::ChoosePlatform();
   const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;

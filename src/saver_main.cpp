@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
     mxq::SayLine("mxq-saver only runs the saver (setup and help are mxq's); run mxq");
     return mxq::kExitFailure;
   }
-  return mxq::RunSaver(*options, quitSignals);
+  return mxq::RunSaver(*options, argv, quitSignals);
 }

@@ -15,6 +15,7 @@
 #include "system/messages.h"
 #include "system/platform.h"
 #include "system/quit_request.h"
+#include "idle/watcher.h"
 #include "wayland/wayland_saver.h"
 #include "x11/saver.h"
 
@@ -22,7 +23,7 @@ namespace mxq {
 
 bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options) {
   if (commandLine.IsSetupMode() || options.request != SaverOptions::Request::kRun) return false;
-  return options.Hosted() || ChoosePlatform() != Platform::kOther;
+  return options.Hosted() || options.idleSeconds || ChoosePlatform() != Platform::kOther;
 }
 
 void ExecSaverProgram(char** argv) {
@@ -35,7 +36,8 @@ void ExecSaverProgram(char** argv) {
   }
 }
 
-int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
+int RunSaver(const SaverOptions& options, char** argv, QuitSignals& quitSignals) {
+  if (options.idleSeconds) return RunIdleWatcher(options, argv, quitSignals);
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and the
   // daemon's signal is the death it expects. The saver on its own runs once per desktop. A
   // daemon's window is an X11 one, whatever the session.

@@ -109,6 +109,18 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
         case ProgramOption::Id::kRoot: options.root = true; break;
         case ProgramOption::Id::kWindowId: options.windowId = value(); break;
         case ProgramOption::Id::kDefaults: options.defaults = true; break;
+        case ProgramOption::Id::kIdle: {
+          const std::string text = value();
+          // Plain decimal digits: no sign, blank or "$".
+          const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+          const std::optional<std::int32_t> seconds = digits ? ScanInteger(text) : std::nullopt;
+          if (!seconds || *seconds < 1 || *seconds > kLongestIdle) {
+            throw UsageError(dashed + ": '" + text + "' is not a number of seconds from 1 to " +
+                             std::to_string(kLongestIdle));
+          }
+          options.idleSeconds = *seconds;
+          break;
+        }
         case ProgramOption::Id::kHelp: options.request = SaverOptions::Request::kHelp; break;
         case ProgramOption::Id::kVersion:
           if (options.request == SaverOptions::Request::kRun) options.request = SaverOptions::Request::kVersion;

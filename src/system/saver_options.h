@@ -26,7 +26,7 @@ class UsageError : public Exception {
 // The options that are no setting, declared once beside the settings table: parsing, --help and
 // the manual page follow it.
 struct ProgramOption {
-  enum class Id { kRoot, kWindowId, kDefaults, kHelp, kVersion };
+  enum class Id { kRoot, kWindowId, kDefaults, kIdle, kHelp, kVersion };
   Id id;
   std::string_view name;       // without its dashes
   std::string_view valueName;  // empty for an option that takes no value
@@ -41,6 +41,9 @@ inline constexpr ProgramOption kProgramOptions[] = {
     {ProgramOption::Id::kDefaults, "defaults", "",
      "start from the built-in defaults, not the settings file: the options given then say all that is drawn "
      "(as xscreensaver's settings program expects)"},
+    {ProgramOption::Id::kIdle, "idle", "SECONDS",
+     "stay on this desktop and run the saver each time it has been idle for SECONDS (1 to 86400), never while an "
+     "application holds the screen saver off"},
     {ProgramOption::Id::kHelp, "help", "", "print this text and end"},
     {ProgramOption::Id::kVersion, "version", "", "print the version and end"},
 };
@@ -59,6 +62,7 @@ struct SaverOptions {
   bool root = false;                      // --root: the daemon's window, else the root window
   std::optional<std::string> windowId;   // --window-id ID, as given
   bool defaults = false;                 // --defaults: the settings file is not read
+  std::optional<int> idleSeconds;        // --idle SECONDS: the idle watcher
 
   void ApplyTo(Settings& settings) const;
   bool Hosted() const { return root || windowId.has_value(); }
@@ -68,8 +72,12 @@ struct SaverOptions {
   Settings SettingsFor(const std::filesystem::path& file, bool setupMode) const;
 };
 
-// Throws UsageError for an unknown word with two dashes, a value that is no integer text, a
-// missing value, or a value given to an option that takes none.
+// The longest idle time --idle takes, in seconds: a day.
+inline constexpr int kLongestIdle = 86400;
+
+// Throws UsageError for an unknown word with two dashes, a value that is no integer text (for
+// --idle: no whole number of seconds from 1 to kLongestIdle), a missing value, or a value given
+// to an option that takes none.
 SaverOptions ParseSaverOptions(const CommandLine& commandLine);
 
 // The same for a program's entry: a UsageError is its one line on standard error, and nothing.

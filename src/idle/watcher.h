@@ -1,0 +1,21 @@
+// mxq --idle SECONDS: the screen saver of a desktop that has no saver daemon. It stays on the
+// desktop and, each time the desktop has been idle for SECONDS, runs the saver (this program
+// again, as it runs on its own, the settings file counting), then waits again once the saver has
+// ended. Never while an application holds the screen saver off (org.freedesktop.ScreenSaver,
+// which it serves where no other program does). It learns of idleness from the desktop itself
+// and wakes for nothing else: no polling, no timer.
+//
+// One per user and desktop: a second one ends at once with 0. SIGTERM, SIGINT and SIGHUP end it
+// and the saver it runs; the desktop gone is one line and exit code 1.
+#pragma once
+
+#include "system/quit_signals.h"
+#include "system/saver_options.h"
+
+namespace mxq {
+
+// Runs the watcher until a quit signal; the exit code. argv: the program's own words, which
+// the saver is run with, --idle and its value left out.
+int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSignals);
+
+}  // namespace mxq

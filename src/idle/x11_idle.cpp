@@ -1,0 +1,96 @@
+// The idle counter and its alarm.
+#include "idle/x11_idle.h"
+
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "core/errors.h"
+#include "system/messages.h"
+
+namespace mxq {
+
+namespace {
+
+xcb_sync_int64_t Int64(std::int64_t value) {
+  return {static_cast<std::int32_t>(value >> 32), static_cast<std::uint32_t>(value & 0xFFFFFFFF)};
+}
+
+std::int64_t FromInt64(const xcb_sync_int64_t& value) {
+  return (static_cast<std::int64_t>(value.hi) << 32) | value.lo;
+}
+
+}  // namespace
+
+X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nullptr)), threshold_(threshold) {
+  const auto fail = [this](const char* line) {
+    xcb_disconnect(xcb_);
+    throw Exception(line);
+  };
+  if (xcb_connection_has_error(xcb_) != 0) fail("cannot open the display");
+  const xcb_query_extension_reply_t* sync = xcb_get_extension_data(xcb_, &xcb_sync_id);
+  if (sync == nullptr || sync->present == 0) fail("the X server has no SYNC extension, which tells idle times");
+  firstEvent_ = sync->first_event;
+  std::free(xcb_sync_initialize_reply(xcb_, xcb_sync_initialize(xcb_, 3, 1), nullptr));
+
+  xcb_sync_list_system_counters_reply_t* counters =
+      xcb_sync_list_system_counters_reply(xcb_, xcb_sync_list_system_counters(xcb_), nullptr);
+  if (counters != nullptr) {
+    // Read by hand: each entry is a counter (4 bytes), its resolution (8), its name's length (2)
+    // and the name, padded to 4 bytes as a whole (libxcb's iterator pads the name alone and so
+    // misreads every entry after the first).
+    const auto* at = reinterpret_cast<const std::uint8_t*>(counters + 1);
+    const std::uint8_t* end = at + counters->length * 4 - (sizeof *counters - 32);
+    for (std::uint32_t i = 0; i < counters->counters_len && at + 14 <= end; ++i) {
+      std::uint32_t counter = 0;
+      std::uint16_t length = 0;
+      std::memcpy(&counter, at, sizeof counter);
+      std::memcpy(&length, at + 12, sizeof length);
+      if (at + 14 + length > end) break;
+      if (std::string_view(reinterpret_cast<const char*>(at + 14), length) == "IDLETIME") counter_ = counter;
+      at += (14 + length + 3) / 4 * 4;
+    }
+    std::free(counters);
+  }
+  if (counter_ == 0) fail("the X server has no IDLETIME counter");
+
+  // Told each time the idle time rises through the threshold: after every stretch of input,
+  // once, and never while input comes.
+  alarm_ = xcb_generate_id(xcb_);
+  const xcb_sync_int64_t value = Int64(threshold_.count());
+  const xcb_sync_int64_t delta = Int64(0);
+  const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE | XCB_SYNC_CA_TEST_TYPE |
+                             XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
+  const std::uint32_t values[] = {counter_,    XCB_SYNC_VALUETYPE_ABSOLUTE, static_cast<std::uint32_t>(value.hi),
+                                  value.lo,    XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION,
+                                  static_cast<std::uint32_t>(delta.hi), delta.lo, 1};
+  xcb_sync_create_alarm(xcb_, alarm_, mask, values);
+  xcb_flush(xcb_);
+}
+
+X11Idle::~X11Idle() { xcb_disconnect(xcb_); }
+
+bool X11Idle::Crossed() {
+  bool crossed = false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(xcb_)) {
+    if ((event->response_type & 0x7F) == firstEvent_ + XCB_SYNC_ALARM_NOTIFY &&
+        reinterpret_cast<const xcb_sync_alarm_notify_event_t*>(event)->alarm == alarm_) {
+      crossed = true;
+    }
+    std::free(event);
+  }
+  if (xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+  return crossed;
+}
+
+bool X11Idle::IdleNow() {
+  xcb_sync_query_counter_reply_t* reply = xcb_sync_query_counter_reply(xcb_, xcb_sync_query_counter(xcb_, counter_), nullptr);
+  if (reply == nullptr && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+  if (reply == nullptr) return false;
+  const bool idle = FromInt64(reply->counter_value) >= threshold_.count();
+  std::free(reply);
+  return idle;
+}
+
+}  // namespace mxq

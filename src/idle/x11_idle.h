@@ -1,0 +1,38 @@
+// How long the X11 desktop has been idle, told by the server itself: the SYNC extension's
+// IDLETIME counter, with an alarm that the server sends when the idle time crosses the threshold
+// upwards. Nothing is polled: between alarms the connection is silent.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/sync.h>
+
+#include <chrono>
+
+namespace mxq {
+
+class X11Idle {
+ public:
+  // On the display $DISPLAY names. Throws Exception with a line for the user when the server
+  // has no idle counter.
+  explicit X11Idle(std::chrono::seconds threshold);
+  ~X11Idle();
+  X11Idle(const X11Idle&) = delete;
+  X11Idle& operator=(const X11Idle&) = delete;
+
+  // Readable when the server sent something.
+  int Fd() const { return xcb_get_file_descriptor(xcb_); }
+  // Reads what came; true when the idle time crossed the threshold since. The server lost ends
+  // the program with one line and exit code 1.
+  bool Crossed();
+  // Whether the desktop has been idle for the threshold now.
+  bool IdleNow();
+
+ private:
+  xcb_connection_t* xcb_;
+  std::chrono::milliseconds threshold_;
+  xcb_sync_counter_t counter_ = 0;
+  xcb_sync_alarm_t alarm_ = 0;
+  std::uint8_t firstEvent_ = 0;
+};
+
+}  // namespace mxq

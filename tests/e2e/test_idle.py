@@ -1,0 +1,136 @@
+"""mxq --idle under a private Xvfb, as on a desktop with no saver daemon: the saver comes after the
+idle time and again after the next one, input holds it off (xdotool's XTEST input resets the
+server's idle time), and so does an application that holds the screen saver off through
+org.freedesktop.ScreenSaver on a session bus of the test's own, until it lets go or goes."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from desktop import MXQ, Desktop, descendants, one_line_of_ours, sleeps, wait_until
+
+IDLE = 2  # seconds
+
+# An application that holds the screen saver off, as a video player does: it prints the cookie,
+# lets go on "release", and goes (its connection with it) at the end of its input.
+HOLDER = """
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+call = lambda method, arguments, reply: bus.call_sync(
+    "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", method,
+    arguments, reply, Gio.DBusCallFlags.NONE, -1, None)
+cookie = call("Inhibit", GLib.Variant("(ss)", ("test", "a video plays")), GLib.VariantType("(u)")).unpack()[0]
+print(cookie, flush=True)
+for line in sys.stdin:
+    if line.strip() == "release":
+        call("UnInhibit", GLib.Variant("(u)", (cookie,)), None)
+        print("released", flush=True)
+"""
+
+
+class IdleTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop(400, 300)
+        self.addCleanup(self.desktop.close)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.desktop.env,
+                               stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.end, bus)
+        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=self.desktop.env, stderr=subprocess.PIPE,
+                                        text=True)
+        self.addCleanup(self.end, self.watcher)
+
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+
+    def shown(self):
+        return self.desktop.probe("geometry", "Patterns") != ""
+
+    def saver_comes(self):
+        self.assertTrue(wait_until(self.shown, 10 * IDLE), f"the saver comes; watcher {self.watcher.poll()}")
+
+    def saver_stays_away(self, seconds, why):
+        """No saver for that long (twice the idle time and more: long enough for it to come)."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.assertFalse(self.shown(), why)
+            time.sleep(0.2)
+
+    def test_it_comes_goes_on_a_key_and_comes_again(self):
+        self.saver_comes()
+        self.assertTrue(self.desktop.frames(5), "the saver draws")
+        self.desktop.xdotool("key", "x")
+        self.assertTrue(wait_until(lambda: not self.shown(), 10), "a key ends it")
+        self.saver_comes()
+        self.assertIsNone(self.watcher.poll())
+
+    def test_input_holds_it_off(self):
+        end = time.monotonic() + 3 * IDLE
+        x = 0
+        while time.monotonic() < end:
+            x = (x + 7) % 300
+            self.desktop.xdotool("mousemove", str(x), "100")
+            self.assertFalse(self.shown(), "the pointer moves: no saver")
+            time.sleep(0.3)
+        self.saver_comes()
+
+    def test_an_application_holds_it_off_until_it_lets_go_or_goes(self):
+        for ending in ("release", "goes"):
+            with self.subTest(ending):
+                holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLDER], env=self.desktop.env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                self.addCleanup(self.end, holder)
+                self.assertTrue(holder.stdout.readline().strip().isdigit(), "the watcher took the hold")
+                self.saver_stays_away(3 * IDLE, "held off")
+                if ending == "release":
+                    holder.stdin.write("release\n")
+                    holder.stdin.flush()
+                    self.assertEqual(holder.stdout.readline().strip(), "released")
+                else:
+                    holder.stdin.close()
+                    holder.wait(timeout=10)
+                self.saver_comes()  # idle all along: at once
+                self.desktop.xdotool("key", "x")
+                self.assertTrue(wait_until(lambda: not self.shown(), 10))
+                self.end(holder)
+
+    def test_waiting_it_sleeps_and_sigterm_ends_it_with_its_saver(self):
+        self.desktop.xdotool("mousemove", "10", "10")
+        self.assertTrue(sleeps(self.watcher.pid, IDLE * 0.7), "no wake-up while it waits")
+        self.saver_comes()
+        saver = list(descendants(self.watcher.pid))
+        self.assertEqual(len(saver), 1, "the saver runs as its child")
+        second = subprocess.run([MXQ, "--idle", "5"], env=self.desktop.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual((second.returncode, second.stderr), (0, ""), "one watcher per desktop")
+        self.watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(self.watcher.wait(timeout=10), 0)
+        self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{saver[0]}") or
+                                   open(f"/proc/{saver[0]}/stat").read().split()[2] == "Z", 10), "its saver ended too")
+        self.assertTrue(wait_until(lambda: not self.shown(), 10))
+
+
+class IdleValuesTest(unittest.TestCase):
+    def test_a_bad_idle_time_is_one_line_and_1(self):
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        bad = "mxq: --idle: '{}' is not a number of seconds from 1 to 86400"
+        cases = [(["--idle"], "mxq: --idle needs a value")]
+        cases += [(["--idle", value], bad.format(value)) for value in ("0", "-5", "1.5", "86401", "99999999999", "+5")]
+        cases += [(["--idle=abc"], bad.format("abc"))]
+        for words, line in cases:
+            with self.subTest(words=words):
+                done = subprocess.run([MXQ, *words], env=desktop.env, capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(one_line_of_ours(self, done.stderr), line)
+                self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing started")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[1:]])
