@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "core/errors.h"
 #include "idle/screensaver_service.h"
+#include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
 #include "system/exit_codes.h"
 #include "system/instance_lock.h"
@@ -87,8 +89,8 @@ class SaverChild {
 int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSignals) {
   const Platform platform = ChoosePlatform();
   QuietenDesktopLibraries();
-  if (platform != Platform::kXcb) {
-    SayLine("--idle watches X11 desktops only so far; on Wayland run the saver from swayidle (mxq --help)");
+  if (platform == Platform::kOther) {
+    SayLine("--idle watches X11 and Wayland desktops, not the Qt platform '" + std::string(std::getenv("QT_QPA_PLATFORM")) + "'");
     return kExitFailure;
   }
   const InstanceLock lock = InstanceLock::ForDesktop("idle " + DesktopIdentity(platform));
@@ -97,7 +99,14 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
   try {
     const QuitRequest quit;
     const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
-    X11Idle idle(std::chrono::seconds(*options.idleSeconds));
+    const std::chrono::seconds threshold(*options.idleSeconds);
+    std::unique_ptr<IdleSource> source;
+    if (platform == Platform::kWayland) {
+      source = std::make_unique<WaylandIdle>(threshold);
+    } else {
+      source = std::make_unique<X11Idle>(threshold);
+    }
+    IdleSource& idle = *source;
     // A hold that ends while the desktop is idle already: the saver comes now.
     bool released = false;
     const std::unique_ptr<ScreenSaverService> service = ScreenSaverService::Start([&released] { released = true; });

@@ -8,24 +8,22 @@
 
 #include <chrono>
 
+#include "idle/idle_source.h"
+
 namespace mxq {
 
-class X11Idle {
+class X11Idle : public IdleSource {
  public:
   // On the display $DISPLAY names. Throws Exception with a line for the user when the server
   // has no idle counter.
   explicit X11Idle(std::chrono::seconds threshold);
-  ~X11Idle();
+  ~X11Idle() override;
   X11Idle(const X11Idle&) = delete;
   X11Idle& operator=(const X11Idle&) = delete;
 
-  // Readable when the server sent something.
-  int Fd() const { return xcb_get_file_descriptor(xcb_); }
-  // Reads what came; true when the idle time crossed the threshold since. The server lost ends
-  // the program with one line and exit code 1.
-  bool Crossed();
-  // Whether the desktop has been idle for the threshold now.
-  bool IdleNow();
+  int Fd() const override { return xcb_get_file_descriptor(xcb_); }
+  bool Crossed() override;
+  bool IdleNow() override;
 
  private:
   xcb_connection_t* xcb_;

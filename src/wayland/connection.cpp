@@ -84,19 +84,21 @@ void WaylandConnection::Roundtrip() {
   if (wl_display_roundtrip(display_) < 0) Lost();
 }
 
-void WaylandConnection::ReadAvailable() {
-  while (wl_display_prepare_read(display_) != 0) {
-    if (wl_display_dispatch_pending(display_) < 0) Lost();
+void ReadWithoutWaiting(wl_display* display) {
+  while (wl_display_prepare_read(display) != 0) {
+    if (wl_display_dispatch_pending(display) < 0) LostTheCompositor();
   }
-  Flush();
-  pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+  if (wl_display_flush(display) < 0 && errno != EAGAIN) LostTheCompositor();
+  pollfd readable{wl_display_get_fd(display), POLLIN, 0};
   if (::poll(&readable, 1, 0) > 0) {
-    if (wl_display_read_events(display_) < 0) Lost();
+    if (wl_display_read_events(display) < 0) LostTheCompositor();
   } else {
-    wl_display_cancel_read(display_);
+    wl_display_cancel_read(display);
   }
-  if (wl_display_dispatch_pending(display_) < 0) Lost();
+  if (wl_display_dispatch_pending(display) < 0) LostTheCompositor();
 }
+
+void WaylandConnection::ReadAvailable() { ReadWithoutWaiting(display_); }
 
 void WaylandConnection::Flush() {
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) Lost();

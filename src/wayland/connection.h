@@ -30,6 +30,10 @@ struct WaylandGlobals {
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;  // scales where offered
 };
 
+// Reads what the compositor has sent on the display, without waiting, and handles it; the
+// compositor lost ends the run with one line and exit code 1.
+void ReadWithoutWaiting(wl_display* display);
+
 class WaylandConnection {
  public:
   struct Hooks {

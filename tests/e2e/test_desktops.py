@@ -305,7 +305,11 @@ class MonitorChangesTest(unittest.TestCase):
                 if self.desktop.colours(x + width // 2, y, width - width // 2, height)["nonblack"] == 0:
                     return False
             return True
-        self.assertTrue(wait_until(exactly, 30), f"{saver_windows(self.desktop)}, not {sorted(expected)}")
+        seen = [(area, self.desktop.colours(*area), colours(self.desktop, area[0] + area[2] // 2, area[1],
+                                                             area[2] - area[2] // 2, area[3]))
+                for area in expected] if not wait_until(exactly, 30) else None
+        self.assertIsNone(seen, f"windows {saver_windows(self.desktop)}, wanted {sorted(expected)}; "
+                                f"(area, its colours, drawn in its right half): {seen}")
 
     def test_one_monitor_split_in_two(self):
         saver = self.start()

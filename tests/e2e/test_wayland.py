@@ -277,6 +277,36 @@ class WaylandSaverTest(unittest.TestCase):
         one_line_of_ours(self, self.error)
 
 
+@unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
+class IdleWatcherTest(unittest.TestCase):
+    """mxq --idle on sway, which tells idleness through its idle protocol: the saver comes after
+    the idle time, a key ends it, and it comes again."""
+
+    IDLE = 2
+
+    def setUp(self):
+        self.sway = Sway()
+        self.addCleanup(self.sway.close)
+        self.keyboard = Device(self.sway, "keyboard")  # on the seat before anything shows
+        self.addCleanup(self.keyboard.close)
+
+    def covered(self):
+        shots = [self.sway.shot(name) for name in OUTPUTS]
+        return all(shot and shot[2].get(RED, 0) == 0 for shot in shots)
+
+    def test_it_comes_goes_on_a_key_and_comes_again(self):
+        watcher = self.sway.start("--idle", str(self.IDLE))
+        self.addCleanup(lambda: (watcher.kill(), watcher.wait()))
+        self.assertTrue(wait_until(self.covered, 30), f"the saver comes; watcher {watcher.poll()}")
+        self.assertTrue(self.keyboard.tell("key x"))
+        self.assertTrue(wait_until(lambda: not self.covered(), 30), "a key ends it")
+        self.assertTrue(wait_until(self.covered, 30), "and it comes again")
+        self.assertIsNone(watcher.poll())
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(watcher.wait(timeout=10), 0)
+        self.assertTrue(wait_until(lambda: not self.covered(), 30), "its saver ends with it")
+
+
 @unittest.skipIf(os.geteuid() != 0, "runs weston as another user, which needs root")
 class NoLayerShellTest(unittest.TestCase):
     """Weston offers no layer shell: the saver says so in one line and falls back to a full-screen
