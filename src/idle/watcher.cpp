@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "idle/mutter_idle.h"
 #include "idle/screensaver_service.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
@@ -102,7 +103,12 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     const std::chrono::seconds threshold(*options.idleSeconds);
     std::unique_ptr<IdleSource> source;
     if (platform == Platform::kWayland) {
-      source = std::make_unique<WaylandIdle>(threshold);
+      try {
+        source = std::make_unique<WaylandIdle>(threshold);
+      } catch (const Exception&) {
+        source = MutterIdle::Start(threshold);  // GNOME: mutter's idle monitor on the session bus
+        if (!source) throw;
+      }
     } else {
       source = std::make_unique<X11Idle>(threshold);
     }

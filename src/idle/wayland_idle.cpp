@@ -48,7 +48,8 @@ WaylandIdle::WaylandIdle(std::chrono::seconds threshold) {
     org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &kKdeTimeout, this);
   } else {
     Release();  // no destructor runs for a constructor that throws
-    throw Exception("the Wayland compositor tells no idle time (ext_idle_notifier_v1 or org_kde_kwin_idle)");
+    throw Exception("the Wayland compositor tells no idle time (ext_idle_notifier_v1, org_kde_kwin_idle, or "
+                    "org.gnome.Mutter.IdleMonitor on the session bus)");
   }
   if (wl_display_flush(display_) < 0) LostTheCompositor();
 }

@@ -4,6 +4,7 @@ server's idle time), and so does an application that holds the screen saver off 
 org.freedesktop.ScreenSaver on a session bus of the test's own, until it lets go or goes."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -114,6 +115,41 @@ class IdleTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{saver[0]}") or
                                    open(f"/proc/{saver[0]}/stat").read().split()[2] == "Z", 10), "its saver ended too")
         self.assertTrue(wait_until(lambda: not self.shown(), 10))
+
+
+class MutterIdleTest(unittest.TestCase):
+    """GNOME: mutter nested in the Xvfb as a Wayland compositor, on a session bus of its own, which
+    offers no idle protocol but its idle monitor on the bus; input from xdotool on the Xvfb."""
+
+    def setUp(self):
+        self.desktop = Desktop(1024, 768)
+        self.addCleanup(self.desktop.close)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.desktop.env,
+                               stdout=subprocess.PIPE, text=True)
+        self.addCleanup(IdleTest.end, bus)
+        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        mutter = subprocess.Popen(["mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-mxq"],
+                                  env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(IdleTest.end, mutter)
+        monitor = ["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.IdleMonitor", "--object-path",
+                   "/org/gnome/Mutter/IdleMonitor/Core", "--method", "org.gnome.Mutter.IdleMonitor.GetIdletime"]
+        self.assertTrue(wait_until(lambda: subprocess.run(monitor, env=self.desktop.env, capture_output=True).returncode == 0,
+                                   30), "mutter's idle monitor is on the bus")
+        self.desktop.env["WAYLAND_DISPLAY"] = "wayland-mxq"
+
+    def test_it_comes_and_goes_on_a_key(self):
+        watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=self.desktop.env, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(IdleTest.end, watcher)
+        self.desktop.xdotool("mousemove", "400", "300")  # over mutter's window, which then has the keys
+        saver = wait_until(lambda: list(descendants(watcher.pid)), 10 * IDLE)
+        self.assertTrue(saver, f"the saver comes; watcher {watcher.poll()}")
+        # mutter's window is the only one on the Xvfb: the root's one child.
+        children = re.findall(r"^\s+(0x[0-9a-f]+) ", self.desktop.run(["xwininfo", "-root", "-children"]), re.M)
+        self.assertEqual(len(children), 1, "mutter's window")
+        self.assertTrue(self.desktop.frames(5, title=children[0]), "it draws in mutter's window")
+        self.desktop.xdotool("key", "x")
+        self.assertTrue(wait_until(lambda: not descendants(watcher.pid), 10), "a key ends it")
+        self.assertIsNone(watcher.poll())
 
 
 class IdleValuesTest(unittest.TestCase):

@@ -1,0 +1,73 @@
+// mutter's idle monitor: one idle watch, its signal, and the idle time asked.
+#include "idle/mutter_idle.h"
+
+#include <systemd/sd-bus.h>
+
+#include "system/messages.h"
+
+namespace mxq {
+
+namespace {
+
+constexpr const char* kService = "org.gnome.Mutter.IdleMonitor";
+constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";
+constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
+
+}  // namespace
+
+std::unique_ptr<MutterIdle> MutterIdle::Start(std::chrono::seconds threshold) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return nullptr;
+  std::unique_ptr<MutterIdle> idle(new MutterIdle(bus, threshold));
+  // The signal's match first, so that no firing is missed.
+  if (sd_bus_match_signal(bus, &idle->match_, kService, kPath, kInterface, "WatchFired",
+                          [](sd_bus_message* m, void* data, sd_bus_error*) {
+                            static_cast<MutterIdle*>(data)->Fired(m);
+                            return 0;
+                          },
+                          idle.get()) < 0) {
+    return nullptr;
+  }
+  sd_bus_message* reply = nullptr;
+  const auto milliseconds = static_cast<std::uint64_t>(idle->threshold_.count());
+  if (sd_bus_call_method(bus, kService, kPath, kInterface, "AddIdleWatch", nullptr, &reply, "t", milliseconds) < 0) {
+    return nullptr;  // no idle monitor
+  }
+  const int read = sd_bus_message_read(reply, "u", &idle->watch_);
+  sd_bus_message_unref(reply);
+  if (read < 0) return nullptr;
+  return idle;
+}
+
+MutterIdle::~MutterIdle() {
+  sd_bus_slot_unref(match_);
+  sd_bus_flush_close_unref(bus_);  // mutter drops the watch with the connection
+}
+
+int MutterIdle::Fd() const { return sd_bus_get_fd(bus_); }
+
+bool MutterIdle::Crossed() {
+  int processed = 0;
+  while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
+  }
+  if (processed < 0) EndWithOneLine("lost the session bus, which tells the desktop's idle time", 1);
+  const bool crossed = crossed_;
+  crossed_ = false;
+  return crossed;
+}
+
+bool MutterIdle::IdleNow() {
+  sd_bus_message* reply = nullptr;
+  std::uint64_t idle = 0;
+  if (sd_bus_call_method(bus_, kService, kPath, kInterface, "GetIdletime", nullptr, &reply, "") < 0) return false;
+  const int read = sd_bus_message_read(reply, "t", &idle);
+  sd_bus_message_unref(reply);
+  return read >= 0 && idle >= static_cast<std::uint64_t>(threshold_.count());
+}
+
+void MutterIdle::Fired(sd_bus_message* signal) {
+  std::uint32_t watch = 0;
+  if (sd_bus_message_read(signal, "u", &watch) >= 0 && watch == watch_) crossed_ = true;
+}
+
+}  // namespace mxq

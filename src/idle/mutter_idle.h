@@ -1,0 +1,43 @@
+// How long a GNOME desktop has been idle, told by mutter's idle monitor on the session bus
+// (org.gnome.Mutter.IdleMonitor): mutter offers no Wayland idle protocol. An idle watch fires
+// once the idle time reaches the threshold, after every stretch of input. Spoken through sd-bus.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "idle/idle_source.h"
+
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
+
+namespace mxq {
+
+class MutterIdle : public IdleSource {
+ public:
+  // Nothing when there is no session bus or no idle monitor on it.
+  static std::unique_ptr<MutterIdle> Start(std::chrono::seconds threshold);
+  ~MutterIdle() override;
+  MutterIdle(const MutterIdle&) = delete;
+  MutterIdle& operator=(const MutterIdle&) = delete;
+
+  int Fd() const override;
+  bool Crossed() override;
+  bool IdleNow() override;
+
+  // What the signal's handler calls; not for the program's own use.
+  void Fired(sd_bus_message* signal);
+
+ private:
+  MutterIdle(sd_bus* bus, std::chrono::milliseconds threshold) : bus_(bus), threshold_(threshold) {}
+
+  sd_bus* bus_;
+  std::chrono::milliseconds threshold_;
+  sd_bus_slot* match_ = nullptr;
+  std::uint32_t watch_ = 0;
+  bool crossed_ = false;
+};
+
+}  // namespace mxq
