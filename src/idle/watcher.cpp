@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "idle/mutter_idle.h"
 #include "idle/screensaver_service.h"
+#include "idle/session_inhibitors.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
 #include "system/exit_codes.h"
@@ -116,22 +117,26 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     // A hold that ends while the desktop is idle already: the saver comes now.
     bool released = false;
     const std::unique_ptr<ScreenSaverService> service = ScreenSaverService::Start([&released] { released = true; });
+    const std::unique_ptr<SessionInhibitors> session = SessionInhibitors::Start([&released] { released = true; });
     const std::vector<std::string> words = SaverWords(argv);
     std::unique_ptr<SaverChild> saver;
     for (;;) {
       std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle.Fd(), POLLIN, 0}};
       if (service) watched.push_back({service->Fd(), service->Events(), 0});
+      if (session) watched.push_back({session->Fd(), POLLIN, 0});
       if (saver) watched.push_back({saver->Fd(), POLLIN, 0});
       if (::poll(watched.data(), watched.size(), service ? service->WaitMilliseconds() : -1) < 0) continue;
       if (watched[0].revents != 0) return kExitOrderly;  // the saver, if any, ends with the watcher
       if (service) service->Process();
+      if (session) session->Process();
       bool due = idle.Crossed();
       if (released) {
         released = false;
         due |= idle.IdleNow();
       }
       if (saver && saver->Ended()) saver.reset();
-      if (due && !saver && !(service && service->Held())) saver = std::make_unique<SaverChild>(words);
+      const bool held = (service && service->Held()) || (due && !saver && session && session->Held());
+      if (due && !saver && !held) saver = std::make_unique<SaverChild>(words);
     }
   } catch (const std::exception& error) {
     SayLine(error.what());

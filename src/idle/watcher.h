@@ -2,8 +2,8 @@
 // desktop and, each time the desktop has been idle for SECONDS, runs the saver (this program
 // again, as it runs on its own, the settings file counting), then waits again once the saver has
 // ended. Never while an application holds the screen saver off (org.freedesktop.ScreenSaver,
-// which it serves where no other program does; on Wayland the compositor's idle inhibitors count
-// too). It learns of idleness from the desktop itself (idle/idle_source.h) and wakes for nothing
+// which it serves where no other program does; GNOME's session inhibitors, where gnome-session
+// runs; on Wayland the compositor's idle inhibitors too). It learns of idleness from the desktop itself (idle/idle_source.h) and wakes for nothing
 // else: no polling, no timer.
 //
 // One per user and desktop: a second one ends at once with 0. SIGTERM, SIGINT and SIGHUP end it

@@ -33,6 +33,32 @@ for line in sys.stdin:
 """
 
 
+# gnome-session as the watcher sees it: an idle inhibitor held until "release", then removed.
+SESSION = r'''
+import sys
+from gi.repository import Gio, GLib
+XML = """<node><interface name="org.gnome.SessionManager">
+  <method name="IsInhibited"><arg type="u" direction="in"/><arg type="b" direction="out"/></method>
+  <signal name="InhibitorRemoved"><arg type="o"/></signal></interface></node>"""
+held = [True]
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+def call(connection, sender, path, interface, method, arguments, invocation):
+    invocation.return_value(GLib.Variant("(b)", (held[0] and bool(arguments.unpack()[0] & 8),)))
+bus.register_object("/org/gnome/SessionManager", Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], call, None, None)
+Gio.bus_own_name_on_connection(bus, "org.gnome.SessionManager", 0, lambda *_: print("owned", flush=True), None)
+def line(channel, condition):
+    if channel.readline().strip() == "release":
+        held[0] = False
+        bus.emit_signal(None, "/org/gnome/SessionManager", "org.gnome.SessionManager", "InhibitorRemoved",
+                        GLib.Variant("(o)", ("/org/gnome/SessionManager/Inhibitor1",)))
+        bus.flush_sync(None)
+        print("released", flush=True)
+    return True
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
+GLib.MainLoop().run()
+'''
+
+
 class IdleTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(400, 300)
@@ -102,9 +128,24 @@ class IdleTest(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: not self.shown(), 10))
                 self.end(holder)
 
+    def test_a_gnome_session_inhibitor_holds_it_off_until_it_is_removed(self):
+        session = subprocess.Popen(["/usr/bin/python3", "-c", SESSION], env=self.desktop.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.end, session)
+        self.assertEqual(session.stdout.readline().strip(), "owned")
+        self.saver_stays_away(3 * IDLE, "gnome-session has idleness inhibited")
+        session.stdin.write("release\n")
+        session.stdin.flush()
+        self.assertEqual(session.stdout.readline().strip(), "released")
+        self.saver_comes()  # idle all along: at once
+
     def test_waiting_it_sleeps_and_sigterm_ends_it_with_its_saver(self):
-        self.desktop.xdotool("mousemove", "10", "10")
-        self.assertTrue(sleeps(self.watcher.pid, IDLE * 0.7), "no wake-up while it waits")
+        # Input keeps the desktop from idling and never wakes the watcher (the server counts it):
+        # once started, it sleeps.
+        def asleep():
+            self.desktop.xdotool("mousemove_relative", "1", "0")
+            return sleeps(self.watcher.pid, IDLE / 2)
+        self.assertTrue(wait_until(asleep, 20, interval=0), "no wake-up while it waits")
         self.saver_comes()
         saver = list(descendants(self.watcher.pid))
         self.assertEqual(len(saver), 1, "the saver runs as its child")
