@@ -139,6 +139,18 @@ class IdleTest(unittest.TestCase):
         self.assertEqual(session.stdout.readline().strip(), "released")
         self.saver_comes()  # idle all along: at once
 
+    def test_the_x_server_going_away_is_one_line_and_1(self):
+        def asleep():
+            self.desktop.xdotool("mousemove_relative", "1", "0")
+            return sleeps(self.watcher.pid, IDLE / 2)
+        self.assertTrue(wait_until(asleep, 20, interval=0), "it waits")
+        self.desktop.xvfb.kill()
+        self.desktop.xvfb.wait()
+        self.desktop.xvfb = None
+        self.assertEqual(self.watcher.wait(timeout=10), 1)
+        self.assertEqual(one_line_of_ours(self, self.watcher.stderr.read()),
+                         f"mxq: lost the connection to display '{self.desktop.display}'")
+
     def test_waiting_it_sleeps_and_sigterm_ends_it_with_its_saver(self):
         # Input keeps the desktop from idling and never wakes the watcher (the server counts it):
         # once started, it sleeps.
