@@ -141,13 +141,24 @@ class Desktop:
         for variable in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
             self.env.pop(variable, None)
         self.window_manager = None
+        self.bus = None
         if window_manager == "openbox":
             self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if not wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])):
                 raise RuntimeError("openbox did not start")
 
+    def start_session_bus(self):
+        """A session bus of the desktop's own, in its environment from now on; it ends with the
+        desktop."""
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+
     def close(self):
+        if self.bus is not None:
+            self.bus.kill()
+            self.bus.wait()
         for process in (self.window_manager, self.xvfb):
             if process is not None:
                 process.terminate()

@@ -372,11 +372,7 @@ class PanelTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(800, 600)
         self.addCleanup(self.desktop.close)
-        # xfwm4 reads its settings through xfconf, on a session bus of its own here.
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.desktop.env,
-                               stdout=subprocess.PIPE, text=True)
-        self.addCleanup(self.end, bus)
-        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.desktop.start_session_bus()  # xfwm4 reads its settings through xfconf
         manager = subprocess.Popen(["xfwm4", "--compositor=off", "--sm-client-disable"], env=self.desktop.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.end, manager)

@@ -63,10 +63,7 @@ class IdleTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(400, 300)
         self.addCleanup(self.desktop.close)
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.desktop.env,
-                               stdout=subprocess.PIPE, text=True)
-        self.addCleanup(self.end, bus)
-        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.desktop.start_session_bus()
         self.watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=self.desktop.env, stderr=subprocess.PIPE,
                                         text=True)
         self.addCleanup(self.end, self.watcher)
@@ -177,10 +174,7 @@ class MutterIdleTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(1024, 768)
         self.addCleanup(self.desktop.close)
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.desktop.env,
-                               stdout=subprocess.PIPE, text=True)
-        self.addCleanup(IdleTest.end, bus)
-        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.desktop.start_session_bus()
         mutter = subprocess.Popen(["mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-mxq"],
                                   env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(IdleTest.end, mutter)
