@@ -38,6 +38,8 @@ install(TARGETS mxq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The saver itself (a daemon's runs, and the saver on its own), which mxq hands every saver run
 # to: the same program without the toolkit.
 install(TARGETS mxq-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
+# The idle watcher, which mxq hands --idle to.
+install(TARGETS mxq-idle RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
 if(MXQ_DEBIAN_PACKAGE)
   install(FILES ${MXQ_GENERATED}/mxq.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${MXQ_GENERATED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)

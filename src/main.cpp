@@ -1,6 +1,7 @@
-// The program's entry: the options that need no desktop; the saver on X11 (saver_program.h, no
-// toolkit); else the platform, one instance per user and desktop, the saver session (setup mode,
-// Wayland), one message loop; and the exit code (system/exit_codes.h).
+// The program's entry: the options that need no desktop; the saver (saver_program.h) and the
+// idle watcher (idle/watcher.h), no toolkit for either, each handed to its own program; else the
+// platform, one instance per user and desktop, the saver session (setup mode), one message loop;
+// and the exit code (system/exit_codes.h).
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "idle/watcher.h"
 #include "saver_program.h"
 #include "system/command_line.h"
 #include "system/exit_codes.h"
+#include "system/helpers.h"
 #include "system/instance_lock.h"
 #include "system/messages.h"
 #include "system/quit_signals.h"
@@ -58,7 +61,9 @@ int main(int argc, char** argv) {
   // take a quit signal that the exec would then lose, and until mxq-saver takes the signals a
   // daemon's signal has its default action, the death a daemon expects.
   const bool saverRun = mxq::IsSaverRun(commandLine, options);
-  if (saverRun) mxq::ExecSaverProgram(argv);
+  const bool idleWatcher = options.idleSeconds && !commandLine.IsSetupMode() && options.request == mxq::SaverOptions::Request::kRun;
+  if (saverRun) mxq::ExecHelper("mxq-saver", argv);
+  if (idleWatcher) mxq::ExecHelper("mxq-idle", argv);
   mxq::QuitSignals quitSignals;
   if (options.request == mxq::SaverOptions::Request::kHelp) {
     std::fputs(mxq::UsageText().c_str(), stdout);
@@ -70,7 +75,8 @@ int main(int argc, char** argv) {
   }
 
   // Without the toolkit here too, where mxq-saver is missing.
-  if (saverRun) return mxq::RunSaver(options, argv, quitSignals);
+  if (saverRun) return mxq::RunSaver(options, quitSignals);
+  if (idleWatcher) return mxq::RunIdleWatcher(options, argv, quitSignals);
   const mxq::Platform platform = mxq::ChoosePlatform();
   const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;

@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
   mxq::QuitSignals quitSignals(options && options->Hosted());
   if (!options) return mxq::kExitFailure;
   if (!mxq::IsSaverRun(commandLine, *options)) {
-    mxq::SayLine("mxq-saver only runs the saver (setup and help are mxq's); run mxq");
+    mxq::SayLine("mxq-saver only runs the saver (setup, help and --idle are mxq's); run mxq");
     return mxq::kExitFailure;
   }
-  return mxq::RunSaver(*options, argv, quitSignals);
+  return mxq::RunSaver(*options, quitSignals);
 }

@@ -1,12 +1,8 @@
 // The saver's run: the window or the lock, the desktop, the saver, the end.
 #include "saver_program.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "core/errors.h"
 #include "core/settings.h"
@@ -15,7 +11,6 @@
 #include "system/messages.h"
 #include "system/platform.h"
 #include "system/quit_request.h"
-#include "idle/watcher.h"
 #include "wayland/wayland_saver.h"
 #include "x11/saver.h"
 
@@ -23,21 +18,11 @@ namespace mxq {
 
 bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options) {
   if (commandLine.IsSetupMode() || options.request != SaverOptions::Request::kRun) return false;
-  return options.Hosted() || options.idleSeconds || ChoosePlatform() != Platform::kOther;
+  if (options.idleSeconds) return false;
+  return options.Hosted() || ChoosePlatform() != Platform::kOther;
 }
 
-void ExecSaverProgram(char** argv) {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  for (const std::filesystem::path& helper : {program.parent_path() / "mxq-saver",
-                                              program.parent_path() / MXQ_SAVER_FROM_BINDIR}) {
-    if (::access(helper.c_str(), X_OK) == 0) ::execv(helper.c_str(), argv);
-  }
-}
-
-int RunSaver(const SaverOptions& options, char** argv, QuitSignals& quitSignals) {
-  if (options.idleSeconds) return RunIdleWatcher(options, argv, quitSignals);
+int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and the
   // daemon's signal is the death it expects. The saver on its own runs once per desktop. A
   // daemon's window is an X11 one, whatever the session.

@@ -9,18 +9,13 @@
 
 namespace mxq {
 
-// Whether a run is the saver's: a daemon's window (--root, --window-id), the idle watcher, or the
-// saver itself on an X11 or Wayland desktop; never setup mode, which shows the dialog, nor
+// Whether a run is the saver's: a daemon's window (--root, --window-id), or the saver itself on
+// an X11 or Wayland desktop; never setup mode, which shows the dialog, the idle watcher, nor
 // another Qt platform.
 bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options);
 
-// Replaces the process with mxq-saver, run with the same arguments, when it lies beside the
-// program (a build) or in its libexec folder (an install); returns when there is none.
-void ExecSaverProgram(char** argv);
-
 // Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
-// that a quit signal ended dies by that signal instead; a standalone one ends with 0. With --idle,
-// the idle watcher (idle/watcher.h), which runs the saver with argv's other words.
-int RunSaver(const SaverOptions& options, char** argv, QuitSignals& quitSignals);
+// that a quit signal ended dies by that signal instead; a standalone one ends with 0.
+int RunSaver(const SaverOptions& options, QuitSignals& quitSignals);
 
 }  // namespace mxq

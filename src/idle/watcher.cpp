@@ -21,6 +21,7 @@
 #include "idle/session_inhibitors.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
+#include "system/helpers.h"
 #include "system/exit_codes.h"
 #include "system/instance_lock.h"
 #include "system/messages.h"
@@ -62,7 +63,10 @@ class SaverChild {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const int spawned = posix_spawn(&pid_, "/proc/self/exe", nullptr, &attributes, argv.data(), environ);
+    // The saver without the toolkit, beside the watcher; else this program, which runs it.
+    const std::string helper = HelperPath("mxq-saver");
+    const std::string program = helper.empty() ? "/proc/self/exe" : helper;
+    const int spawned = posix_spawn(&pid_, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) throw Exception("cannot start the saver");
     fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));

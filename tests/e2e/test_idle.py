@@ -155,6 +155,11 @@ class IdleTest(unittest.TestCase):
             self.desktop.xdotool("mousemove_relative", "1", "0")
             return sleeps(self.watcher.pid, IDLE / 2)
         self.assertTrue(wait_until(asleep, 20, interval=0), "no wake-up while it waits")
+        self.assertEqual(os.path.basename(os.readlink(f"/proc/{self.watcher.pid}/exe")), "mxq-idle", "handed over")
+        with open(f"/proc/{self.watcher.pid}/maps") as maps:
+            mapped = maps.read()
+        for library in ("libQt6", "libxkbcommon", "libxcb-shm"):
+            self.assertNotIn(library, mapped, "only what the watcher needs")
         self.saver_comes()
         saver = list(descendants(self.watcher.pid))
         self.assertEqual(len(saver), 1, "the saver runs as its child")

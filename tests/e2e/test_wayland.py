@@ -9,7 +9,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import MXQ, MXQ_SAVER, NOBODY, LineDriven, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
+from desktop import MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, LineDriven, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
@@ -21,8 +21,9 @@ class Compositor:
     folder may be closed to other users)."""
 
     def __init__(self, command, socket_pattern, extra_env=None):
-        # mxq with mxq-saver beside it, which it hands the saver's runs to.
-        self.home, (self.mxq, _, self.wlprobe), sanitizers = home_for_nobody("mxq-wayland-", [MXQ, MXQ_SAVER, WLPROBE])
+        # mxq with mxq-saver and mxq-idle beside it, which it hands the saver's runs and --idle to.
+        self.home, (self.mxq, _, _, self.wlprobe), sanitizers = home_for_nobody(
+            "mxq-wayland-", [MXQ, MXQ_SAVER, MXQ_IDLE, WLPROBE])
         self.runtime = os.path.join(self.home, "runtime")
         for folder in (self.runtime, os.path.join(self.home, "config")):
             os.makedirs(folder, mode=0o700)
