@@ -24,6 +24,15 @@ bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 call = lambda method, arguments, reply: bus.call_sync(
     "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", method,
     arguments, reply, Gio.DBusCallFlags.NONE, -1, None)
+# The watcher takes the name once it runs: waited for, as an application that starts with the
+# session would find it there.
+for attempt in range(300):
+    owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                          GLib.Variant("(s)", ("org.freedesktop.ScreenSaver",)), GLib.VariantType("(b)"),
+                          Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    if owned:
+        break
+    GLib.usleep(100000)
 cookie = call("Inhibit", GLib.Variant("(ss)", ("test", "a video plays")), GLib.VariantType("(u)")).unpack()[0]
 print(cookie, flush=True)
 for line in sys.stdin:
@@ -112,6 +121,7 @@ class IdleTest(unittest.TestCase):
                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
                 self.addCleanup(self.end, holder)
                 self.assertTrue(holder.stdout.readline().strip().isdigit(), "the watcher took the hold")
+                self.desktop.xdotool("mousemove_relative", "1", "0")  # the idle time counts from the hold on
                 self.saver_stays_away(3 * IDLE, "held off")
                 if ending == "release":
                     holder.stdin.write("release\n")
@@ -130,6 +140,7 @@ class IdleTest(unittest.TestCase):
                                    stdout=subprocess.PIPE, text=True)
         self.addCleanup(self.end, session)
         self.assertEqual(session.stdout.readline().strip(), "owned")
+        self.desktop.xdotool("mousemove_relative", "1", "0")  # the idle time counts from the inhibitor on
         self.saver_stays_away(3 * IDLE, "gnome-session has idleness inhibited")
         session.stdin.write("release\n")
         session.stdin.flush()
