@@ -1,7 +1,7 @@
 // The program's entry: the options that need no desktop; the saver (saver_program.h) and the
-// idle watcher (idle/watcher.h), no toolkit for either, each handed to its own program; else the
-// platform, one instance per user and desktop, the saver session (setup mode), one message loop;
-// and the exit code (system/exit_codes.h).
+// idle watcher (idle/watcher.h), no toolkit for either, each handed to its own program; else
+// setup mode: the platform, one instance per user and desktop, the toolkit, the saver session,
+// one message loop; and the exit code (system/exit_codes.h).
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
@@ -31,23 +31,21 @@
 
 namespace {
 
-// Nothing is logged, with two exceptions that end the program with one line of its own: a fatal
-// error of the platform layer (255, never Qt's abort), and Qt's word that the X server or the
-// Wayland compositor is gone (1; Xlib would add lines of its own).
-[[noreturn]] void EndWith(const QString& line, int exitCode) {
-  mxq::EndWithOneLine(line.toLocal8Bit().toStdString(), exitCode);
-}
-
-void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (message.startsWith("The Wayland connection")) {
-    mxq::LostTheCompositor();
+// Nothing of the toolkit's is logged. Where it has something to say, what the program sees
+// itself decides: the desktop gone is our line of a lost desktop (1), before the toolkit ends
+// the program on its own; a fatal error of the platform layer ends it with one line of ours and
+// the toolkit's first sentence after it (255, never its abort).
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  const mxq::Platform platform = mxq::ChoosePlatform();
+  if (mxq::DesktopGone(platform)) {
+    if (platform == mxq::Platform::kWayland) mxq::LostTheCompositor();
+    mxq::LostTheDisplay();
   }
-  if (type == QtFatalMsg) {
-    // Qt's own words, its first sentence, after ours (its advice to reinstall is left out).
-    EndWith("cannot start on this desktop: " + message.section('\n', 0, 0).section(". ", 0, 0),
-            mxq::kExitCannotReachDesktop);
-  }
-  if (message.startsWith("The X11 connection broke")) mxq::LostTheDisplay();
+  if (type != QtFatalMsg) return;
+  // Its advice to reinstall is left out.
+  const QString first = message.section('\n', 0, 0).section(". ", 0, 0);
+  mxq::EndWithOneLine("cannot start on this desktop: " + first.toLocal8Bit().toStdString(),
+                      mxq::kExitCannotReachDesktop);
 }
 
 }  // namespace
@@ -74,9 +72,10 @@ int main(int argc, char** argv) {
     return mxq::kExitOrderly;
   }
 
-  // Without the toolkit here too, where mxq-saver is missing.
+  // Without the toolkit here too, where mxq-saver or mxq-idle is missing.
   if (saverRun) return mxq::RunSaver(options, quitSignals);
   if (idleWatcher) return mxq::RunIdleWatcher(options, argv, quitSignals);
+
   const mxq::Platform platform = mxq::ChoosePlatform();
   const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   // Window pixels are the screen's physical pixels: the dialog scales itself.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  qInstallMessageHandler(EndOnFatal);
+  qInstallMessageHandler(OnToolkitMessage);
 
   // The toolkit gets the program's name and the platform chosen, nothing of the command line,
   // which is the program's own (no -reverse, -style or -display of Qt's).
@@ -112,9 +111,6 @@ int main(int argc, char** argv) {
     application.ShowStartupError(error);
     return mxq::kExitFailure;
   }
-  session->Show();
   application.exec();
-  session.reset();
-  application.ShowPointer();
   return mxq::kExitOrderly;
 }

@@ -2,7 +2,9 @@
 #include "saver_program.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "core/errors.h"
 #include "core/settings.h"
@@ -11,15 +13,14 @@
 #include "system/messages.h"
 #include "system/platform.h"
 #include "system/quit_request.h"
+#include "system/saver_loop.h"
 #include "wayland/wayland_saver.h"
 #include "x11/saver.h"
 
 namespace mxq {
 
 bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options) {
-  if (commandLine.IsSetupMode() || options.request != SaverOptions::Request::kRun) return false;
-  if (options.idleSeconds) return false;
-  return options.Hosted() || ChoosePlatform() != Platform::kOther;
+  return !commandLine.IsSetupMode() && options.request == SaverOptions::Request::kRun && !options.idleSeconds;
 }
 
 int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
@@ -29,6 +30,11 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
   const bool hosted = options.Hosted();
   const Platform platform = hosted ? Platform::kXcb : ChoosePlatform();
   quitSignals.DieBySignal(hosted);
+  if (platform == Platform::kOther) {
+    SayLine("cannot start on this desktop: the saver speaks X11 or Wayland, and QT_QPA_PLATFORM chooses '" +
+            std::string(std::getenv("QT_QPA_PLATFORM")) + "'");
+    return kExitCannotReachDesktop;
+  }
   std::optional<std::uint32_t> window;
   try {
     if (hosted) window = HostWindowId(options, std::getenv("XSCREENSAVER_WINDOW")).value_or(0);
@@ -46,15 +52,14 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
     // soon as it has started it) lets it finish its start and end in order, leaving nothing.
     const QuitRequest quit;
     const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
+    const SaverHooks hooks{[](const std::string& message) { SayLine(message); }, {}};
+    std::unique_ptr<DrivenSaver> saver;
     if (platform == Platform::kWayland) {
-      Ending ending;
-      WaylandSaver saver(settings, ending, WaylandSaver::Mode::kSaver,
-                         {[] {}, [](const std::string& message) { SayLine(message); }, [] {}});
-      saver.Run(quit);
+      saver = std::make_unique<WaylandSaver>(settings, WaylandSaver::Mode::kSaver, hooks);
     } else {
-      X11Saver saver(settings, quit, window);
-      saver.Run();
+      saver = std::make_unique<X11Saver>(settings, window, X11Saver::Mode::kSaver, hooks);
     }
+    RunSaverLoop(*saver, quit);
   } catch (const std::exception& error) {
     SayLine(error.what());  // no box without the toolkit: one line, for the user or the daemon's log
     return kExitFailure;

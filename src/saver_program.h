@@ -9,13 +9,13 @@
 
 namespace mxq {
 
-// Whether a run is the saver's: a daemon's window (--root, --window-id), or the saver itself on
-// an X11 or Wayland desktop; never setup mode, which shows the dialog, the idle watcher, nor
-// another Qt platform.
+// Whether a run is the saver's: a daemon's window (--root, --window-id), or the saver itself;
+// never setup mode, which shows the dialog, nor the idle watcher.
 bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options);
 
 // Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
-// that a quit signal ended dies by that signal instead; a standalone one ends with 0.
+// that a quit signal ended dies by that signal instead; a standalone one ends with 0. The saver
+// speaks X11 or Wayland: a Qt platform of another kind chosen is one line and exit code 255.
 int RunSaver(const SaverOptions& options, QuitSignals& quitSignals);
 
 }  // namespace mxq

@@ -13,6 +13,8 @@
 //                                   frame to reach it; prints that moment (CLOCK_MONOTONIC, seconds)
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
+//   xprobe close NAME               asks the window manager to close the window titled NAME
+//                                   (_NET_CLOSE_WINDOW, as a taskbar does)
 // Exit code 2 when the window is not there.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -190,6 +192,21 @@ int Rival(Display* display, double seconds) {
   return 0;
 }
 
+int Close(Display* display, const char* name) {
+  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  if (window == None) return 2;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // from a pager
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
 int Host(Display* display, int width, int height) {
   Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
   XStoreName(display, window, "host");
@@ -248,6 +265,7 @@ int main(int argc, char** argv) {
   if (command == "first-frame" && argc == 3) result = FirstFrame(display, argv[2]);
   if (command == "rival" && argc == 3) result = Rival(display, std::atof(argv[2]));
   if (command == "frames" && argc == 4) result = Frames(display, argv[2], std::atof(argv[3]));
+  if (command == "close" && argc == 3) result = Close(display, argv[2]);
   if (command == "host" && argc == 4) result = Host(display, std::atoi(argv[2]), std::atoi(argv[3]));
   XCloseDisplay(display);
   return result;

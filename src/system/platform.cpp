@@ -27,8 +27,6 @@ std::string Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
-bool Set(const char* name) { return std::getenv(name) != nullptr; }
-
 // The Wayland socket's path, as libwayland makes it from the variables; nothing where a name
 // needs XDG_RUNTIME_DIR and that is not an absolute path.
 std::optional<std::string> WaylandSocketPath() {
@@ -59,11 +57,28 @@ bool XAnswers() {
 }  // namespace
 
 Platform ChoosePlatform() {
-  if (Set("QT_QPA_PLATFORM")) {
-    const std::string chosen = Variable("QT_QPA_PLATFORM");
-    return chosen == "xcb" ? Platform::kXcb : chosen == "wayland" ? Platform::kWayland : Platform::kOther;
+  const bool waylandSession = !Variable("WAYLAND_DISPLAY").empty();
+  if (Variable("QT_QPA_PLATFORM").empty()) return waylandSession ? Platform::kWayland : Platform::kXcb;
+  // A list, tried in its order as Qt tries it ("wayland;xcb"): a Wayland entry where a Wayland
+  // session runs ("wayland-egl" is one too), X11 for xcb, the first of any other kind; Wayland
+  // where the list has nothing else.
+  const std::string chosen = Variable("QT_QPA_PLATFORM");
+  bool waylandAsked = false;
+  for (std::size_t from = 0; from <= chosen.size();) {
+    std::size_t to = chosen.find(';', from);
+    if (to == std::string::npos) to = chosen.size();
+    const std::string entry = chosen.substr(from, to - from);
+    from = to + 1;
+    if (entry.empty()) continue;
+    if (entry == "xcb") return Platform::kXcb;
+    if (entry.rfind("wayland", 0) == 0) {
+      if (waylandSession) return Platform::kWayland;
+      waylandAsked = true;
+      continue;
+    }
+    return Platform::kOther;
   }
-  return Variable("WAYLAND_DISPLAY").empty() ? Platform::kXcb : Platform::kWayland;
+  return waylandAsked ? Platform::kWayland : Platform::kOther;
 }
 
 std::string DesktopIdentity(Platform platform) {
@@ -86,6 +101,15 @@ void QuietenDesktopLibraries() {
   // libwayland's own words ("error: XDG_RUNTIME_DIR is invalid ...", protocol errors) come
   // before ours and would make two lines of one; our line says what went wrong.
   wl_log_set_handler_client([](const char*, va_list) {});
+}
+
+bool DesktopGone(Platform platform) {
+  if (platform == Platform::kXcb) return !XAnswers();
+  if (platform != Platform::kWayland) return false;
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return true;
+  wl_display_disconnect(display);
+  return false;
 }
 
 bool DesktopAnswers(Platform platform) {

@@ -9,8 +9,9 @@ namespace mxq {
 enum class Platform { kXcb, kWayland, kOther };
 
 // For the toolkit: Wayland where a Wayland session runs, X11 elsewhere (and under XWayland when
-// the user asks for xcb); the user's own choice of a Qt platform stands. (A hosted saver speaks
-// X11 itself, whatever the session.)
+// the user asks for xcb); the user's own choice of a Qt platform stands, also a list of them
+// ("wayland;xcb": Wayland in a Wayland session, else X11). (A hosted saver speaks X11 itself,
+// whatever the session.)
 Platform ChoosePlatform();
 
 // The desktop the saver runs on, for the instance lock to tell desktops apart: "x11 HOST:N" for
@@ -21,6 +22,10 @@ std::string DesktopIdentity(Platform platform);
 // Keeps the display libraries' own messages off standard error, where our one line says what
 // went wrong. Once, before the first connection.
 void QuietenDesktopLibraries();
+
+// Whether the X display or the Wayland compositor is gone: a new connection to it is refused.
+// False for another Qt platform.
+bool DesktopGone(Platform platform);
 
 // Whether the X display or the Wayland compositor answers a first request within a few seconds.
 // When it does not (none there, or one that accepts and never answers), says so in one line on

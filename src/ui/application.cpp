@@ -82,22 +82,10 @@ void Application::ShowStartupError(const std::exception& error) {
   RunBox(box);
 }
 
-// Not quit(): in Qt 6 that first asks every window to close, and the saver window stays.
+// Not quit(): in Qt 6 that first asks every window to close, and a window may refuse.
 void Application::RequestQuit() {
   emit QuitRequested();
   QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-}
-
-void Application::HidePointer() {
-  if (pointerHidden_) return;
-  setOverrideCursor(Qt::BlankCursor);
-  pointerHidden_ = true;
-}
-
-void Application::ShowPointer() {
-  if (!pointerHidden_) return;
-  restoreOverrideCursor();
-  pointerHidden_ = false;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,5 @@
-// The application: its title, the error box, the one guard around every event handler, the
-// quit request and the screen-wide pointer.
+// The application: its title, the error box, the one guard around every event handler and the
+// quit request.
 #pragma once
 
 #include <QApplication>
@@ -44,11 +44,6 @@ class Application : public QApplication {
   // A modal loop that takes it ends too.
   void RequestQuit();
 
-  // The screen-wide pointer: hidden over all of the program's windows, or as each window asks.
-  void HidePointer();
-  void ShowPointer();
-  bool PointerHidden() const { return pointerHidden_; }
-
   // Last line of defence: no exception crosses the event loop.
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -58,7 +53,6 @@ class Application : public QApplication {
 
  private:
   QString title_;
-  bool pointerHidden_ = false;
   QPointer<QWidget> lastFocus_;  // the last widget outside an error box to have the focus
 };
 

@@ -7,10 +7,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <poll.h>
-
 #include <algorithm>
-#include <chrono>
 
 #include "core/errors.h"
 #include "system/messages.h"
@@ -62,8 +59,8 @@ const wl_pointer_listener kPointer = {
 
 }  // namespace
 
-WaylandSaver::WaylandSaver(const Settings& settings, Ending& ending, Mode mode, Hooks hooks)
-    : settings_(settings), ending_(ending), mode_(mode), hooks_(std::move(hooks)) {
+WaylandSaver::WaylandSaver(const Settings& settings, Mode mode, SaverHooks hooks)
+    : settings_(settings), mode_(mode), hooks_(std::move(hooks)) {
   connection_ = std::make_unique<WaylandConnection>(WaylandConnection::Hooks{
       [this](std::uint32_t name, wl_output* output) { AddOutput(name, output); },
       [this](wl_seat* seat) {
@@ -90,7 +87,7 @@ WaylandSaver::WaylandSaver(const Settings& settings, Ending& ending, Mode mode, 
   connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces
   if (outputs_.empty() && !painted_) {  // no output to ask for a picture
     painted_ = true;
-    hooks_.painted();
+    if (hooks_.painted) hooks_.painted();
   }
 }
 
@@ -98,30 +95,6 @@ bool WaylandSaver::WantsTicks() const {
   return !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [this](const auto& output) {
     return output->WantsTicks(mode_ == Mode::kSaver);
   });
-}
-
-void WaylandSaver::Run(const QuitRequest& quit) {
-  auto nextTick = std::chrono::steady_clock::now();
-  while (!ended_) {
-    const bool ticking = WantsTicks();
-    int wait = -1;
-    if (ticking) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= nextTick) {
-        Tick();
-        nextTick = std::max(nextTick + Scene::kTickPeriod, now);  // no rush to catch up after a stall
-        continue;  // the tick may have ended the run, or stopped the ticks
-      }
-      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
-    }
-    pollfd watched[] = {{quit.Fd(), POLLIN, 0}, {Fd(), POLLIN, 0}};
-    if (::poll(watched, ticking ? 1 : 2, wait) < 0) continue;  // a signal, which the quit signals' thread takes
-    if (watched[0].revents != 0) return;  // a quit request
-    if (!ticking && watched[1].revents != 0) {
-      ReadAvailable();
-      nextTick = std::chrono::steady_clock::now();
-    }
-  }
 }
 
 WaylandSaver::~WaylandSaver() {
@@ -137,11 +110,13 @@ WaylandSaver::~WaylandSaver() {
 
 void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
   WaylandOutput::Owner owner{*connection_, settings_, mode_ == Mode::kSaver, [this] { EndIf(true); },
-                             [this](const char* message) { hooks_.failed(message); },
+                             [this](const char* message) {
+                               if (hooks_.failed) hooks_.failed(message);
+                             },
                              [this] {
                                if (painted_) return;
                                painted_ = true;
-                               hooks_.painted();
+                               if (hooks_.painted) hooks_.painted();
                              }};
   outputs_.push_back(std::make_unique<WaylandOutput>(std::move(owner), name, output, outputsMade_++));
 }
@@ -225,9 +200,7 @@ void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {
 }
 
 void WaylandSaver::EndIf(bool ends) {
-  if (!ends || ended_ || mode_ != Mode::kSaver) return;
-  ended_ = true;
-  hooks_.ended();
+  if (ends && mode_ == Mode::kSaver) ended_ = true;
 }
 
 }  // namespace mxq

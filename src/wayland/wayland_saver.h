@@ -7,11 +7,9 @@
 // Input goes to the run's Ending: keys through xkbcommon, the pointer in physical pixels of the
 // desktop, a left click when released over one of the surfaces.
 //
-// No toolkit: a loop drives it, its own (Run, for the saver) or the dialog's (setup mode).
-// Wake-ups: while some output wants ticks, the tick alone wakes the saver, once every
-// Scene::kTickPeriod, and each tick reads what the compositor sent meanwhile; the connection
-// itself is not watched. When no output wants ticks (none asks for frames: hidden or powered
-// off), only the connection is watched, until a frame callback, input or a new output comes.
+// No toolkit: a loop drives it (system/saver_loop.h), its own or the dialog's (setup mode). An
+// output wants ticks while it asks for frames: hidden or powered off, it does not, and only the
+// connection wakes the saver, until a frame callback, input or a new output comes.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +20,7 @@
 
 #include "core/ending.h"
 #include "core/settings.h"
-#include "system/quit_request.h"
+#include "system/saver_loop.h"
 #include "wayland/connection.h"
 #include "wayland/output.h"
 
@@ -36,38 +34,28 @@ struct xkb_state;
 
 namespace mxq {
 
-class WaylandSaver {
+class WaylandSaver final : public DrivenSaver {
  public:
   enum class Mode {
     kSaver,         // above everything; the ending input ends it
     kBehindDialog,  // below the windows, the setup dialog among them; input is the dialog's
   };
 
-  // What the saver tells its loop; each runs inside the saver's dispatch, which no exception may
-  // cross: it only hands the word on.
-  struct Hooks {
-    std::function<void()> ended;                    // the Ending's verdict, once
-    std::function<void(const std::string&)> failed;  // a failure inside an event ("Out of system resources")
-    std::function<void()> painted;                  // the compositor asked for a first picture, once
-  };
-
   // Connects and shows the surfaces. Throws Exception when the compositor cannot be reached
-  // or offers neither the layer shell nor xdg-shell.
-  WaylandSaver(const Settings& settings, Ending& ending, Mode mode, Hooks hooks);
-  ~WaylandSaver();
+  // or offers neither the layer shell nor xdg-shell. A failure inside an event is "Out of
+  // system resources" (no buffer for an output).
+  WaylandSaver(const Settings& settings, Mode mode, SaverHooks hooks);
+  ~WaylandSaver() override;
   WaylandSaver(const WaylandSaver&) = delete;
   WaylandSaver& operator=(const WaylandSaver&) = delete;
 
-  // The saver's own loop: until the Ending's verdict or the quit request.
-  void Run(const QuitRequest& quit);
-
-  // For a loop that drives it: the connection, readable when the compositor sent something;
-  // whether some output wants ticks (then tick every Scene::kTickPeriod and leave the connection
-  // unwatched); one tick; what came, read.
-  int Fd() const { return connection_->Fd(); }
-  bool WantsTicks() const;
-  void Tick();
-  void ReadAvailable() { connection_->ReadAvailable(); }
+  // The compositor lost ends the program with one line and exit code 1, in any of these.
+  int Fd() const override { return connection_->Fd(); }
+  bool WantsTicks() const override;
+  void Tick() override;
+  void ReadAvailable() override { connection_->ReadAvailable(); }
+  // The Ending's verdict, or the compositor closed a surface; above everything only.
+  bool Ended() const override { return ended_; }
 
   // What the Wayland listeners call; not for the program's own use.
   void Seat(std::uint32_t capabilities);
@@ -80,11 +68,11 @@ class WaylandSaver {
 
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
-  // The end as the Ending says it: once, and only for the saver above everything.
+  // The end as the Ending says it, for the saver above everything only.
   void EndIf(bool ends);
 
   const Settings& settings_;
-  Ending& ending_;
+  Ending ending_;
   const Mode mode_;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
   std::uint64_t outputsMade_ = 0;
@@ -97,8 +85,8 @@ class WaylandSaver {
   WaylandOutput* pointerOutput_ = nullptr;
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;
-  Hooks hooks_;
-  bool ended_ = false;    // the Ending's verdict, or the compositor closed a surface: once
+  SaverHooks hooks_;
+  bool ended_ = false;
   bool painted_ = false;  // the first picture asked for, told
   std::unique_ptr<WaylandConnection> connection_;  // last made: its first events reach the above
 };

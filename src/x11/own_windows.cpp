@@ -37,12 +37,16 @@ void X11Saver::OpenOwn() {
   if (!format) throw Exception(why);
   format_ = *format;
 
-  // The pointer over the saver: an empty image.
-  const xcb_pixmap_t empty = xcb_generate_id(xcb_);
-  xcb_create_pixmap(xcb_, 1, empty, root_, 1, 1);
-  blank_ = xcb_generate_id(xcb_);
-  xcb_create_cursor(xcb_, blank_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
-  xcb_free_pixmap(xcb_, empty);
+  if (mode_ == Mode::kSaver) {  // the pointer over the saver: an empty image
+    const xcb_pixmap_t empty = xcb_generate_id(xcb_);
+    xcb_create_pixmap(xcb_, 1, empty, root_, 1, 1);
+    blank_ = xcb_generate_id(xcb_);
+    xcb_create_cursor(xcb_, blank_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(xcb_, empty);
+  } else {  // a window manager's close
+    wmProtocols_ = Atom(xcb_, "WM_PROTOCOLS");
+    wmDeleteWindow_ = Atom(xcb_, "WM_DELETE_WINDOW");
+  }
 
   // Monitors: RandR's (1.5 has them as the user set them up); the root's size changes too.
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(xcb_, &xcb_randr_id);
@@ -60,8 +64,10 @@ void X11Saver::OpenOwn() {
   const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(xcb_, root_, XCB_CW_EVENT_MASK, &rootMask);
 
-  SetUpKeyboard();
-  ending_.Watch();
+  if (mode_ == Mode::kSaver) {
+    SetUpKeyboard();
+    ending_.Watch();
+  }
   Cover();
   Grab();
 }
@@ -125,17 +131,19 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
   Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++));
   surface.window = xcb_generate_id(xcb_);
   surface.area = area;
-  const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
-                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
-                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                               XCB_EVENT_MASK_POINTER_MOTION;
-  // Black, unmanaged (no window manager moves it, frames it or stacks panels over it), the
-  // pointer empty over it.
-  const std::uint32_t values[] = {0, 1, events, blank_};
+  const bool saver = mode_ == Mode::kSaver;
+  const std::uint32_t input = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+                              XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+  const std::uint32_t events =
+      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | (saver ? input : 0);
+  // Black; above everything unmanaged (no window manager moves it, frames it or stacks panels
+  // over it), the pointer empty over it.
+  const std::uint32_t values[] = {0, saver ? 1U : 0U, events, blank_};
   xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, surface.window, root_, static_cast<std::int16_t>(area.left),
                     static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.right - area.left),
                     static_cast<std::uint16_t>(area.bottom - area.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR,
+                    XCB_COPY_FROM_PARENT,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | (saver ? XCB_CW_CURSOR : 0),
                     values);
   constexpr std::string_view kTitle = "Patterns";
   constexpr char kClass[] = "mxq\0mxq";
@@ -143,13 +151,38 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
                       kTitle.size(), kTitle.data());
   xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
                       kClass);
+  if (!saver) {
+    // Behind the dialog: closed by a window manager's request, never given the keyboard (the
+    // dialog has it).
+    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, wmProtocols_, XCB_ATOM_ATOM, 32, 1,
+                        &wmDeleteWindow_);
+    constexpr std::uint32_t kInputHint = 1;
+    const std::uint32_t hints[9] = {kInputHint, 0};  // the input field alone: no input
+    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+  }
+  MapOwnWindow(surface);
+  Remake(surface, area.right - area.left, area.bottom - area.top);
+  return surface;
+}
+
+void X11Saver::MapOwnWindow(const Surface& surface) {
   // What it is, for whoever asks: full screen and above the rest.
   const xcb_atom_t state[] = {Atom(xcb_, "_NET_WM_STATE_FULLSCREEN"), Atom(xcb_, "_NET_WM_STATE_ABOVE")};
   xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, Atom(xcb_, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
                       state);
+  // Where it goes, as the program asks: a window manager places it there, not where it sees fit,
+  // and makes it full screen on that monitor.
+  constexpr std::uint32_t kPlaceAsked = 1 | 2 | 4 | 8;  // USPosition, USSize, PPosition, PSize
+  const Rect& area = surface.area;
+  const std::uint32_t sizeHints[18] = {kPlaceAsked,
+                                       static_cast<std::uint32_t>(area.left),
+                                       static_cast<std::uint32_t>(area.top),
+                                       static_cast<std::uint32_t>(area.right - area.left),
+                                       static_cast<std::uint32_t>(area.bottom - area.top)};
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                      32, 18, sizeHints);
+  PutIcon(surface.window);
   xcb_map_window(xcb_, surface.window);
-  Remake(surface, area.right - area.left, area.bottom - area.top);
-  return surface;
 }
 
 void X11Saver::PlaceOwnWindow(Surface& surface, const Rect& area) {
@@ -157,15 +190,55 @@ void X11Saver::PlaceOwnWindow(Surface& surface, const Rect& area) {
   const std::uint32_t values[] = {static_cast<std::uint32_t>(area.left), static_cast<std::uint32_t>(area.top),
                                   static_cast<std::uint32_t>(area.right - area.left),
                                   static_cast<std::uint32_t>(area.bottom - area.top), XCB_STACK_MODE_ABOVE};
+  // A managed window leaves full screen, moves, and is full screen again, each asked of the
+  // window manager in turn: it keeps a full-screen window on the monitor it was on. Where no
+  // window manager runs, only the move does something.
+  const bool managed = mode_ == Mode::kBehindDialog;
+  if (managed) AskFullScreen(surface, false);
   xcb_configure_window(xcb_, surface.window,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
-                           XCB_CONFIG_WINDOW_STACK_MODE,
+                           (managed ? 0 : XCB_CONFIG_WINDOW_STACK_MODE),
                        values);
+  if (managed) AskFullScreen(surface, true);
   Remake(surface, area.right - area.left, area.bottom - area.top);
 }
 
+void X11Saver::AskFullScreen(const Surface& surface, bool fullScreen) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = surface.window;
+  message.type = Atom(xcb_, "_NET_WM_STATE");
+  message.data.data32[0] = fullScreen ? 1 : 0;  // add, remove
+  message.data.data32[1] = Atom(xcb_, "_NET_WM_STATE_FULLSCREEN");
+  message.data.data32[3] = 1;  // from an application
+  xcb_send_event(xcb_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+}
+
+void X11Saver::SetIcon(std::vector<std::uint32_t> icon) {
+  icon_ = std::move(icon);
+  if (hosted_) return;
+  for (const auto& surface : surfaces_) PutIcon(surface->window);
+  xcb_flush(xcb_);
+}
+
+void X11Saver::PutIcon(xcb_window_t window) {
+  if (icon_.empty()) return;
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, window, Atom(xcb_, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                      static_cast<std::uint32_t>(icon_.size()), icon_.data());
+}
+
+std::vector<std::uint32_t> X11Saver::Windows() const {
+  std::vector<std::uint32_t> windows;
+  for (const auto& surface : surfaces_) {
+    if (!hosted_) windows.push_back(surface->window);
+  }
+  return windows;
+}
+
 void X11Saver::Grab() {
-  if (hosted_ || grabbed_ || surfaces_.empty() || grabTries_ >= kGrabTries) return;
+  if (hosted_ || mode_ != Mode::kSaver || grabbed_ || surfaces_.empty() || grabTries_ >= kGrabTries) return;
   ++grabTries_;
   const xcb_window_t window = surfaces_.front()->window;
   xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
@@ -197,7 +270,7 @@ void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
   const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
   surface.exposed |= seen && !surface.seen && hosted_;  // drawn again at once
   surface.seen = seen;
-  if (hosted_ || state == XCB_VISIBILITY_UNOBSCURED) return;
+  if (hosted_ || mode_ != Mode::kSaver || state == XCB_VISIBILITY_UNOBSCURED) return;
   const auto ours = [this](xcb_window_t window) { return Find(window) != nullptr; };
   if (!CoveredByAnother(xcb_, surface.window, ours)) return;  // its own never fight for the top
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;

@@ -2,7 +2,6 @@
 // monitors and input: own_windows.cpp).
 #include "x11/saver.h"
 
-#include <poll.h>
 #include <xcb/randr.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -15,8 +14,12 @@
 
 namespace mxq {
 
-X11Saver::X11Saver(const Settings& settings, const QuitRequest& quit, std::optional<std::uint32_t> hostWindow)
-    : settings_(settings), quit_(quit), hosted_(hostWindow.has_value()), xcb_(xcb_connect(nullptr, nullptr)) {
+X11Saver::X11Saver(const Settings& settings, std::optional<std::uint32_t> hostWindow, Mode mode, SaverHooks hooks)
+    : settings_(settings),
+      hosted_(hostWindow.has_value()),
+      mode_(hosted_ ? Mode::kSaver : mode),
+      hooks_(std::move(hooks)),
+      xcb_(xcb_connect(nullptr, nullptr)) {
   try {
     if (xcb_connection_has_error(xcb_) != 0) throw Exception("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
@@ -25,7 +28,7 @@ X11Saver::X11Saver(const Settings& settings, const QuitRequest& quit, std::optio
     } else {
       OpenOwn();
     }
-    xcb_flush(xcb_);
+    ReadAvailable();  // what came with the answers so far: the connection shows nothing of it
   } catch (...) {
     // The destructor does not run for a constructor that throws.
     surfaces_.clear();
@@ -73,40 +76,39 @@ void X11Saver::OpenHost(std::uint32_t window) {
   }
 }
 
-void X11Saver::Run() {
-  nextTick_ = std::chrono::steady_clock::now();
+bool X11Saver::WantsTicks() const {
+  return !Ended() && std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->seen && s->image; });
+}
+
+void X11Saver::ReadAvailable() {
+  // Batch after batch, until one finds nothing: acting asks the server, and its answers may
+  // bring events that the connection then no longer shows.
   for (;;) {
     Batch batch;
     while (xcb_generic_event_t* event = xcb_poll_for_event(xcb_)) {
+      batch.any = true;
       Take(*event, batch);
       std::free(event);
     }
     if (xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
-    if (batch.gone || ending_.Ended()) return;
+    ended_ |= batch.gone;
+    if (!batch.any || Ended()) break;
     Act(batch);
     Grab();  // until it holds: another program's grab (an open menu) goes soon
-    // While it ticks, the tick alone wakes it, and each tick reads what the server sent
-    // meanwhile (the answer that the last frame is done comes every frame: watched, it would
-    // wake the saver twice a frame). While nothing can be seen, only the connection and the
-    // quit request do.
-    const bool ticking = std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->seen && s->image; });
-    int wait = -1;
-    if (ticking) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= nextTick_) {
-        for (const auto& surface : surfaces_) {
-          if (surface->seen && surface->image) Tick(*surface);
-        }
-        nextTick_ = std::max(nextTick_ + Scene::kTickPeriod, now);  // no rush to catch up after a stall
-      }
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTick_ - std::chrono::steady_clock::now());
-      wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
-    if (xcb_flush(xcb_) <= 0) LostTheDisplay();
-    pollfd watched[] = {{quit_.Fd(), POLLIN, 0}, {xcb_get_file_descriptor(xcb_), POLLIN, 0}};
-    if (::poll(watched, ticking ? 1 : 2, wait) < 0) continue;  // a signal, which the quit signals' thread takes
-    if (watched[0].revents != 0) return;  // a quit request
   }
+  if (xcb_flush(xcb_) <= 0) LostTheDisplay();
+}
+
+void X11Saver::Tick() {
+  ReadAvailable();
+  if (Ended()) return;
+  for (const auto& surface : surfaces_) {
+    if (!surface->seen || !surface->image) continue;
+    if (!surface->image->Shown()) continue;  // the server is behind: this tick rests
+    surface->scene.Tick();
+    ShowChanged(*surface);
+  }
+  if (xcb_flush(xcb_) <= 0) LostTheDisplay();
 }
 
 X11Saver::Surface* X11Saver::Find(xcb_window_t window) {
@@ -131,7 +133,11 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       if (Surface* surface = Find(reinterpret_cast<const xcb_expose_event_t&>(event).window)) surface->exposed = true;
       break;
     case XCB_UNMAP_NOTIFY:
-      if (Surface* surface = Find(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window)) surface->seen = false;
+      if (Surface* surface = Find(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window)) {
+        surface->seen = false;
+        // Minimised with the dialog, as some window managers do to its owner: straight back.
+        if (mode_ == Mode::kBehindDialog) xcb_map_window(xcb_, surface->window);
+      }
       break;
     case XCB_MAP_NOTIFY:
       if (Surface* surface = Find(reinterpret_cast<const xcb_map_notify_event_t&>(event).window); surface && hosted_) {
@@ -144,6 +150,9 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       if (Surface* surface = Find(visibility.window)) Visibility(*surface, visibility.state);
       break;
     }
+    case XCB_CLIENT_MESSAGE:
+      ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event), batch);
+      break;
     case XCB_DESTROY_NOTIFY:
       batch.gone |= hosted_ && Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
       break;
@@ -184,19 +193,28 @@ void X11Saver::Act(const Batch& batch) {
     }
     if (!surface->exposed) continue;
     surface->exposed = false;
+    if (surface == surfaces_.front() && !painted_ && hooks_.painted) {
+      painted_ = true;
+      hooks_.painted();
+    }
     if (!surface->image) continue;
-    // A daemon's window is repainted from the scene as it stands; on our own a paint starts
-    // the picture afresh.
-    if (!hosted_) surface->scene.Restart();
+    // A daemon's window, and ours behind the dialog, are repainted from the scene as it stands;
+    // above everything a paint starts the picture afresh.
+    if (!hosted_ && mode_ == Mode::kSaver) surface->scene.Restart();
     ShowAll(*surface);
   }
+}
+
+void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& batch) {
+  // A window manager's close, the one way to end the run behind the dialog but the dialog's.
+  batch.gone |= !hosted_ && wmProtocols_ != 0 && message.type == wmProtocols_ && message.format == 32 &&
+                message.data.data32[0] == wmDeleteWindow_ && Find(message.window) != nullptr;
 }
 
 void X11Saver::ShowAll(Surface& surface) {
   surface.image->WaitUntilShown();
   surface.scene.GetBitmap().MarkAllChanged();
   ShowChanged(surface);
-  nextTick_ = std::min(nextTick_, std::chrono::steady_clock::now() + Scene::kTickPeriod);
 }
 
 void X11Saver::Remake(Surface& surface, int width, int height) {
@@ -206,21 +224,21 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
   if (!surface.image) {
     // Said once, for the log; it draws again should the window come back to a size that can
     // be had.
-    if (!surface.toldNoImage) {
-      SayLine(WindowName(surface.window) + " cannot be drawn in at " + std::to_string(width) + "x" +
-              std::to_string(height) + ": no image of that size");
+    if (!surface.toldNoImage && hooks_.failed) {
+      hooks_.failed(WindowName(surface.window) + " cannot be drawn in at " + std::to_string(width) + "x" +
+                    std::to_string(height) + ": no image of that size");
     }
     surface.toldNoImage = true;
     return;
   }
   surface.toldNoImage = false;
-  surface.scene.Reset(width, height, surface.image->Pixels());
-  ShowChanged(surface);
-}
-
-void X11Saver::Tick(Surface& surface) {
-  if (!surface.image->Shown()) return;  // the server is behind: this tick rests
-  surface.scene.Tick();
+  // Behind the dialog a paint ends before the wipe and the swarm anew (the dialog has the rest
+  // of it): the picture stays white, wiped black by every tick unless trails are on.
+  if (mode_ == Mode::kBehindDialog) {
+    surface.scene.MakeBitmap(width, height, surface.image->Pixels());
+  } else {
+    surface.scene.Reset(width, height, surface.image->Pixels());
+  }
   ShowChanged(surface);
 }
 

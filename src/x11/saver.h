@@ -1,7 +1,8 @@
 // The saver on X11, spoken in X11 itself, without the toolkit: one connection for everything
-// (windows, images, input), one loop, one Ending.
+// (windows, images, input), one Ending, driven by a loop (system/saver_loop.h): its own, or the
+// setup dialog's.
 //
-// Two hosts share it:
+// Three hosts share it:
 //   a daemon's window   one scene at the window's size, followed as the window is resized; it never
 //                       maps, moves, resizes or grabs the window and takes no input: the daemon owns
 //                       the end, by SIGTERM or by destroying the window, which ends the run quietly;
@@ -14,18 +15,22 @@
 //                       run's Ending, whose verdict ends the run; an exposure starts the picture
 //                       afresh; after any change of monitors every monitor is covered by exactly one
 //                       window of its size (core/monitor_cover.h)
+//   behind the dialog   the same windows, but managed ones (full screen, the dialog transient for
+//                       the first), with the pointer as it is and no input of their own: the dialog
+//                       has it. They never raise themselves, come straight back when a window
+//                       manager minimises them with the dialog, and a window manager's close of
+//                       one ends the run. An exposure repaints the scene as it stands: the first
+//                       one of the first window is the dialog's cue (Hooks::painted).
 //
-// The loop reads every event already queued before it acts (of a burst of resizes or monitor
-// changes only the last state is made; a window destroyed meanwhile ends the run at once). While
-// some window can be seen it wakes once a tick, on the tick, and reads then what the server sent;
-// while none can be seen it waits on the connection and wakes for nothing else. A window that no
-// one can see does not tick, and is drawn again at once when it shows. A quit request wakes it at
-// any time.
+// Every event already queued is read before the saver acts (of a burst of resizes or monitor
+// changes only the last state is made; a window destroyed meanwhile ends the run at once), and
+// what its own requests queued meanwhile is read too before it returns: a loop that watches the
+// connection misses nothing. A window that no one can see does not tick, and is drawn again at
+// once when it shows.
 #pragma once
 
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,7 +40,7 @@
 #include "core/rect.h"
 #include "core/scene.h"
 #include "core/settings.h"
-#include "system/quit_request.h"
+#include "system/saver_loop.h"
 #include "x11/image.h"
 #include "x11/pixel_format.h"
 
@@ -45,20 +50,33 @@ struct xkb_state;
 
 namespace mxq {
 
-class X11Saver {
+class X11Saver final : public DrivenSaver {
  public:
+  enum class Mode {
+    kSaver,         // above everything; the ending input ends it
+    kBehindDialog,  // its own windows below the setup dialog; input is the dialog's
+  };
+
   // On the display $DISPLAY names: in the daemon's window when one is given (the root window when
-  // hostWindow holds 0), else in windows of its own. Throws Exception with a line for the user
-  // when the window is not there or cannot be drawn in.
-  X11Saver(const Settings& settings, const QuitRequest& quit, std::optional<std::uint32_t> hostWindow);
-  ~X11Saver();
+  // hostWindow holds 0; the saver alone), else in windows of its own. Throws Exception with a line
+  // for the user when the display or the window is not there or cannot be drawn in.
+  X11Saver(const Settings& settings, std::optional<std::uint32_t> hostWindow, Mode mode, SaverHooks hooks);
+  ~X11Saver() override;
   X11Saver(const X11Saver&) = delete;
   X11Saver& operator=(const X11Saver&) = delete;
 
-  // Draws until the run ends: the Ending's verdict, the daemon's window gone, or the quit
-  // request (also one made before Run). The X server lost ends the program with one line and
-  // exit code 1.
-  void Run();
+  // The X server lost ends the program with one line and exit code 1, in any of these.
+  int Fd() const override { return xcb_get_file_descriptor(xcb_); }
+  bool WantsTicks() const override;
+  void Tick() override;
+  void ReadAvailable() override;
+  bool Ended() const override { return ended_ || ending_.Ended(); }
+
+  // The icon of its own windows, now and after every change of monitors: width, height, then
+  // the pixels as ARGB, row by row (_NET_WM_ICON).
+  void SetIcon(std::vector<std::uint32_t> icon);
+  // Its own windows, the first one first (the primary monitor's, the dialog's owner).
+  std::vector<std::uint32_t> Windows() const;
 
  private:
   struct Surface {
@@ -74,9 +92,10 @@ class X11Saver {
 
   // Events of one batch, the last word on each; acted on once all queued ones are read.
   struct Batch {
+    bool any = false;
     bool monitorsChanged = false;
     std::optional<std::pair<int, int>> hostSize;
-    bool gone = false;
+    bool gone = false;  // the daemon's window destroyed, or a window manager closed one of ours
   };
 
   void OpenHost(std::uint32_t window);
@@ -87,6 +106,11 @@ class X11Saver {
   std::vector<Rect> Monitors() const;
   Surface& AddOwnWindow(const Rect& area);
   void PlaceOwnWindow(Surface& surface, const Rect& area);
+  // Its state, its icon, and mapped: a window manager reads them as it takes the window on.
+  void MapOwnWindow(const Surface& surface);
+  void PutIcon(xcb_window_t window);
+  // Asks the window manager to make a managed window full screen, or to leave full screen.
+  void AskFullScreen(const Surface& surface, bool fullScreen);
   void SetUpKeyboard();
   void Grab();
 
@@ -95,22 +119,28 @@ class X11Saver {
   Surface* Find(xcb_window_t window);
   void Key(const xcb_key_press_event_t& event);
   void Visibility(Surface& surface, std::uint8_t state);
+  void ClientMessage(const xcb_client_message_event_t& message, Batch& batch);
 
   // The image and the scene anew at the surface's size.
   void Remake(Surface& surface, int width, int height);
-  void Tick(Surface& surface);
   void ShowAll(Surface& surface);
   void ShowChanged(Surface& surface);
 
   const Settings& settings_;
-  const QuitRequest& quit_;
   const bool hosted_;
+  const Mode mode_;
+  SaverHooks hooks_;
   xcb_connection_t* xcb_;
   xcb_window_t root_ = 0;
   PixelFormat format_;  // of the host window, or of the screen's visual for our own
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::uint64_t scenesMade_ = 0;
   Ending ending_;  // its verdict ends the run
+  bool ended_ = false;  // the window gone or closed
+  bool painted_ = false;  // the first exposure, told
+  std::vector<std::uint32_t> icon_;
+  xcb_atom_t wmProtocols_ = 0;
+  xcb_atom_t wmDeleteWindow_ = 0;
   xcb_cursor_t blank_ = 0;
   bool grabbed_ = false;
   int grabTries_ = 0;
@@ -118,7 +148,6 @@ class X11Saver {
   xkb_context* xkb_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* keyState_ = nullptr;
-  std::chrono::steady_clock::time_point nextTick_;
 };
 
 }  // namespace mxq

@@ -344,6 +344,22 @@ class MonitorChangesTest(unittest.TestCase):
         self.desktop.xdotool("key", "x")
         self.assertEqual(saver.wait(), 0)
 
+    def test_behind_the_setup_dialog_each_monitor_stays_covered(self):
+        # Black behind the dialog (trails off): white at either edge is the root uncovered.
+        saver = self.desktop.start("/c")
+        self.addCleanup(saver.stop)
+        self.assertIsNotNone(self.desktop.window("Screen Saver Setup"), saver.process.poll())
+
+        def covered(expected):
+            return (saver_windows(self.desktop) == sorted(expected)
+                    and self.desktop.colours(0, 0, 200, 1536)["white"] == 0
+                    and self.desktop.colours(3896, 0, 200, 1536)["white"] == 0)
+        self.assertTrue(wait_until(lambda: covered([self.WHOLE]), 30), saver_windows(self.desktop))
+        self.xrandr("--setmonitor", "L", "2048/1x1536/1+0+0", "screen")
+        self.xrandr("--setmonitor", "R", "2048/1x1536/1+2048+0", "none")
+        self.assertTrue(wait_until(lambda: covered([self.LEFT, self.RIGHT]), 30), saver_windows(self.desktop))
+        self.assertIsNotNone(self.desktop.window("Screen Saver Setup", timeout=0), "the dialog is still up")
+        self.assertTrue(saver.running())
 
     def test_overlapping_monitors_do_not_fight_for_the_top(self):
         # A monitor over the left half beside the output's own over the whole screen: two of our

@@ -73,6 +73,11 @@ class SetupWindowsTest(SetupCase):
         self.assertEqual(self.saver.wait(), 0)
         self.assertTrue(os.path.exists(self.desktop.settings_file()))
 
+    def test_the_window_managers_close_of_the_saver_ends_the_program(self):
+        self.assertEqual(self.desktop.probe("close", "Patterns"), "")
+        self.assertEqual(self.saver.wait(), 0)
+        self.assertFalse(os.path.exists(self.desktop.settings_file()), "closing writes nothing")
+
     def test_the_frame_offers_only_move_and_close(self):
         hints = self.desktop.run(["xprop", "-id", self.desktop.visible_window_id("Screen Saver Setup"),
                                   "_MOTIF_WM_HINTS"])

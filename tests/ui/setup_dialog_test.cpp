@@ -372,10 +372,8 @@ TEST_F(SetupPathTest, SaverModeDoesNothing) {
 TEST_F(SetupPathTest, ShowsTheDialogModallyThenAsksToQuit) {
   SetupPath path(CommandLine("/c"), App(), form_);
   QSignalSpy quit(&App(), &Application::QuitRequested);
-  App().HidePointer();
   bool secondPaint = true;
   WhileOpen([&] {
-    EXPECT_FALSE(App().PointerHidden());
     secondPaint = path.Run();  // a paint while the dialog is open
     form_.close();             // the title bar's close button
   });

@@ -267,7 +267,6 @@ void TForm1::MoveFocus(QWidget* from, int direction) {
 bool SetupPath::Run() {
   if (!setupMode_) return true;
   if (form_.isVisible()) return false;
-  application_.ShowPointer();
   form_.ShowModal();
   application_.RequestQuit();
   return true;

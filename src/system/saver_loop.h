@@ -1,0 +1,46 @@
+// A saver that a loop drives, on X11 or Wayland alike, and the saver's own loop for it: one poll
+// over the quit request, the display's connection and the next tick.
+//
+// Wake-ups: while the saver wants ticks, the tick alone wakes the loop, once every
+// Scene::kTickPeriod, and each tick reads what the display sent meanwhile (the word that the last
+// frame is done comes every frame: watched, it would wake the saver twice a frame); the
+// connection itself is not watched. While it wants none (nothing of it can be seen), only the
+// connection and the quit request wake it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "system/quit_request.h"
+
+namespace mxq {
+
+// What a saver tells the loop that drives it. Each runs inside the saver's reading or ticking,
+// which no exception may cross: it only hands the word on.
+struct SaverHooks {
+  std::function<void(const std::string&)> failed;  // a failure inside an event (no image for a surface)
+  std::function<void()> painted;                   // the display asked for a first picture, once
+};
+
+class DrivenSaver {
+ public:
+  virtual ~DrivenSaver() = default;
+
+  // The connection, readable when the display sent something.
+  virtual int Fd() const = 0;
+  // Whether some surface wants ticks: then tick every Scene::kTickPeriod and leave the
+  // connection unwatched.
+  virtual bool WantsTicks() const = 0;
+  // One tick, with what the display sent meanwhile.
+  virtual void Tick() = 0;
+  // What the display sent, read and acted on.
+  virtual void ReadAvailable() = 0;
+  // The run is over: the user's input that ends it, or its window gone or closed. The loop that
+  // drives the saver ends it; the saver only says so.
+  virtual bool Ended() const = 0;
+};
+
+// Drives the saver until it has ended or the quit request comes (also one made before).
+void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit);
+
+}  // namespace mxq
