@@ -15,12 +15,10 @@ constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 
 }  // namespace
 
-std::unique_ptr<MutterIdle> MutterIdle::Start(std::chrono::seconds threshold) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return nullptr;
+std::unique_ptr<MutterIdle> MutterIdle::Start(SessionBus& bus, std::chrono::seconds threshold) {
   std::unique_ptr<MutterIdle> idle(new MutterIdle(bus, threshold));
   // The signal's match first, so that no firing is missed.
-  if (sd_bus_match_signal(bus, &idle->match_, kService, kPath, kInterface, "WatchFired",
+  if (sd_bus_match_signal(bus.Get(), &idle->match_, kService, kPath, kInterface, "WatchFired",
                           [](sd_bus_message* m, void* data, sd_bus_error*) {
                             static_cast<MutterIdle*>(data)->Fired(m);
                             return 0;
@@ -30,7 +28,7 @@ std::unique_ptr<MutterIdle> MutterIdle::Start(std::chrono::seconds threshold) {
   }
   sd_bus_message* reply = nullptr;
   const auto milliseconds = static_cast<std::uint64_t>(idle->threshold_.count());
-  if (sd_bus_call_method(bus, kService, kPath, kInterface, "AddIdleWatch", nullptr, &reply, "t", milliseconds) < 0) {
+  if (sd_bus_call_method(bus.Get(), kService, kPath, kInterface, "AddIdleWatch", nullptr, &reply, "t", milliseconds) < 0) {
     return nullptr;  // no idle monitor
   }
   const int read = sd_bus_message_read(reply, "u", &idle->watch_);
@@ -39,18 +37,13 @@ std::unique_ptr<MutterIdle> MutterIdle::Start(std::chrono::seconds threshold) {
   return idle;
 }
 
-MutterIdle::~MutterIdle() {
-  sd_bus_slot_unref(match_);
-  sd_bus_flush_close_unref(bus_);  // mutter drops the watch with the connection
-}
+// mutter drops the watch with the bus's connection, which goes after this.
+MutterIdle::~MutterIdle() { sd_bus_slot_unref(match_); }
 
-int MutterIdle::Fd() const { return sd_bus_get_fd(bus_); }
+int MutterIdle::Fd() const { return bus_.Fd(); }
 
 bool MutterIdle::Crossed() {
-  int processed = 0;
-  while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
-  }
-  if (processed < 0) EndWithOneLine("lost the session bus, which tells the desktop's idle time", 1);
+  if (!bus_.Process()) EndWithOneLine("lost the session bus, which tells the desktop's idle time", 1);
   const bool crossed = crossed_;
   crossed_ = false;
   return crossed;
@@ -59,7 +52,7 @@ bool MutterIdle::Crossed() {
 bool MutterIdle::IdleNow() {
   sd_bus_message* reply = nullptr;
   std::uint64_t idle = 0;
-  if (sd_bus_call_method(bus_, kService, kPath, kInterface, "GetIdletime", nullptr, &reply, "") < 0) return false;
+  if (sd_bus_call_method(bus_.Get(), kService, kPath, kInterface, "GetIdletime", nullptr, &reply, "") < 0) return false;
   const int read = sd_bus_message_read(reply, "t", &idle);
   sd_bus_message_unref(reply);
   return read >= 0 && idle >= static_cast<std::uint64_t>(threshold_.count());

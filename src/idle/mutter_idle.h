@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "idle/idle_source.h"
+#include "idle/session_bus.h"
 
-struct sd_bus;
 struct sd_bus_message;
 struct sd_bus_slot;
 
@@ -17,8 +17,9 @@ namespace mxq {
 
 class MutterIdle : public IdleSource {
  public:
-  // Nothing when there is no session bus or no idle monitor on it.
-  static std::unique_ptr<MutterIdle> Start(std::chrono::seconds threshold);
+  // Nothing when there is no idle monitor on the bus. The bus lost ends the program with one
+  // line and exit code 1.
+  static std::unique_ptr<MutterIdle> Start(SessionBus& bus, std::chrono::seconds threshold);
   ~MutterIdle() override;
   MutterIdle(const MutterIdle&) = delete;
   MutterIdle& operator=(const MutterIdle&) = delete;
@@ -31,9 +32,9 @@ class MutterIdle : public IdleSource {
   void Fired(sd_bus_message* signal);
 
  private:
-  MutterIdle(sd_bus* bus, std::chrono::milliseconds threshold) : bus_(bus), threshold_(threshold) {}
+  MutterIdle(SessionBus& bus, std::chrono::milliseconds threshold) : bus_(bus), threshold_(threshold) {}
 
-  sd_bus* bus_;
+  SessionBus& bus_;
   std::chrono::milliseconds threshold_;
   sd_bus_slot* match_ = nullptr;
   std::uint32_t watch_ = 0;

@@ -1,11 +1,7 @@
 // The screen-saver service: the name, the two methods, and the holders' connections.
 #include "idle/screensaver_service.h"
 
-#include <poll.h>
 #include <systemd/sd-bus.h>
-
-#include <cerrno>
-#include <ctime>
 
 namespace mxq {
 
@@ -25,19 +21,16 @@ const sd_bus_vtable kMethods[] = {
 
 }  // namespace
 
-std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(std::function<void()> released) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return nullptr;
+std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(SessionBus& bus, std::function<void()> released) {
   // No queue: a program that owns the name already keeps it, and its holds.
-  if (sd_bus_request_name(bus, kName, 0) < 0) {
-    sd_bus_unref(bus);
-    return nullptr;
-  }
+  if (sd_bus_request_name(bus.Get(), kName, 0) < 0) return nullptr;
   std::unique_ptr<ScreenSaverService> service(new ScreenSaverService(bus, std::move(released)));
   // Applications call either path.
   const char* paths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
   for (int i = 0; i < 2; ++i) {
-    if (sd_bus_add_object_vtable(bus, &service->objects_[i], paths[i], kName, kMethods, service.get()) < 0) return nullptr;
+    if (sd_bus_add_object_vtable(bus.Get(), &service->objects_[i], paths[i], kName, kMethods, service.get()) < 0) {
+      return nullptr;
+    }
   }
   return service;
 }
@@ -45,28 +38,7 @@ std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(std::function<void
 ScreenSaverService::~ScreenSaverService() {
   for (auto& [cookie, track] : holds_) sd_bus_track_unref(track);
   for (sd_bus_slot* slot : objects_) sd_bus_slot_unref(slot);
-  sd_bus_flush_close_unref(bus_);
-}
-
-int ScreenSaverService::Fd() const { return sd_bus_get_fd(bus_); }
-
-short ScreenSaverService::Events() const {
-  const int events = sd_bus_get_events(bus_);
-  return static_cast<short>(events > 0 ? events : POLLIN);
-}
-
-int ScreenSaverService::WaitMilliseconds() const {
-  std::uint64_t until = 0;  // CLOCK_MONOTONIC, microseconds; UINT64_MAX: none
-  if (sd_bus_get_timeout(bus_, &until) < 0 || until == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-  return until <= nowMicroseconds ? 0 : static_cast<int>((until - nowMicroseconds + 999) / 1000);
-}
-
-void ScreenSaverService::Process() {
-  while (sd_bus_process(bus_, nullptr) > 0) {
-  }
+  sd_bus_release_name(bus_.Get(), kName);
 }
 
 int ScreenSaverService::Inhibit(sd_bus_message* call) {
@@ -74,7 +46,7 @@ int ScreenSaverService::Inhibit(sd_bus_message* call) {
   const char* reason = nullptr;
   if (const int read = sd_bus_message_read(call, "ss", &application, &reason); read < 0) return read;
   sd_bus_track* track = nullptr;
-  if (const int made = sd_bus_track_new(bus_, &track, [](sd_bus_track* t, void* data) {
+  if (const int made = sd_bus_track_new(bus_.Get(), &track, [](sd_bus_track* t, void* data) {
         Of(data).HolderGone(t);
         return 0;
       }, this); made < 0) {

@@ -9,7 +9,8 @@
 #include <map>
 #include <memory>
 
-struct sd_bus;
+#include "idle/session_bus.h"
+
 struct sd_bus_message;
 struct sd_bus_slot;
 struct sd_bus_track;
@@ -18,20 +19,12 @@ namespace mxq {
 
 class ScreenSaverService {
  public:
-  // Nothing when there is no session bus, or another program owns the name (then holds are
-  // that program's business). released runs when the last hold ends.
-  static std::unique_ptr<ScreenSaverService> Start(std::function<void()> released);
+  // Nothing when another program owns the name (then holds are that program's business).
+  // released runs when the last hold ends, as the bus's messages are processed.
+  static std::unique_ptr<ScreenSaverService> Start(SessionBus& bus, std::function<void()> released);
   ~ScreenSaverService();
   ScreenSaverService(const ScreenSaverService&) = delete;
   ScreenSaverService& operator=(const ScreenSaverService&) = delete;
-
-  // For the loop: the bus's descriptor, the events to poll it for, and how long at most to
-  // wait (-1: no limit), milliseconds.
-  int Fd() const;
-  short Events() const;
-  int WaitMilliseconds() const;
-  // Handles what came on the bus.
-  void Process();
 
   // Whether some application holds the screen saver off.
   bool Held() const { return !holds_.empty(); }
@@ -42,10 +35,10 @@ class ScreenSaverService {
   void HolderGone(sd_bus_track* track);
 
  private:
-  ScreenSaverService(sd_bus* bus, std::function<void()> released) : bus_(bus), released_(std::move(released)) {}
+  ScreenSaverService(SessionBus& bus, std::function<void()> released) : bus_(bus), released_(std::move(released)) {}
   void End(std::map<std::uint32_t, sd_bus_track*>::iterator hold);
 
-  sd_bus* bus_;
+  SessionBus& bus_;
   std::function<void()> released_;
   sd_bus_slot* objects_[2] = {nullptr, nullptr};
   std::map<std::uint32_t, sd_bus_track*> holds_;  // by cookie: the holder's connection

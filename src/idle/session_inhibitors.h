@@ -6,31 +6,30 @@
 #include <functional>
 #include <memory>
 
-struct sd_bus;
+#include "idle/session_bus.h"
+
 struct sd_bus_slot;
 
 namespace mxq {
 
 class SessionInhibitors {
  public:
-  // Nothing when there is no session bus. removed runs when gnome-session says an inhibitor went.
-  static std::unique_ptr<SessionInhibitors> Start(std::function<void()> removed);
+  // Nothing when the bus refuses the match. removed runs when gnome-session says an inhibitor
+  // went, as the bus's messages are processed.
+  static std::unique_ptr<SessionInhibitors> Start(SessionBus& bus, std::function<void()> removed);
   ~SessionInhibitors();
   SessionInhibitors(const SessionInhibitors&) = delete;
   SessionInhibitors& operator=(const SessionInhibitors&) = delete;
 
-  int Fd() const;
-  // Handles what came on the bus.
-  void Process();
   // Whether gnome-session has idleness inhibited now; false where it does not run.
   bool Held();
 
   void Removed() { removed_(); }
 
  private:
-  SessionInhibitors(sd_bus* bus, std::function<void()> removed) : bus_(bus), removed_(std::move(removed)) {}
+  SessionInhibitors(SessionBus& bus, std::function<void()> removed) : bus_(bus), removed_(std::move(removed)) {}
 
-  sd_bus* bus_;
+  SessionBus& bus_;
   std::function<void()> removed_;
   sd_bus_slot* match_ = nullptr;
 };

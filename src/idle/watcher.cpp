@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "idle/mutter_idle.h"
 #include "idle/screensaver_service.h"
+#include "idle/session_bus.h"
 #include "idle/session_inhibitors.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
@@ -106,13 +107,18 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     const QuitRequest quit;
     const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
     const std::chrono::seconds threshold(*options.idleSeconds);
+    // One connection to the session bus, where there is one, for all that is said there.
+    std::unique_ptr<SessionBus> bus = SessionBus::Open();
     std::unique_ptr<IdleSource> source;
+    bool idleOnTheBus = false;  // it processes the bus as it reads, and cannot do without it
     if (platform == Platform::kWayland) {
       try {
         source = std::make_unique<WaylandIdle>(threshold);
       } catch (const Exception&) {
-        source = MutterIdle::Start(threshold);  // GNOME: mutter's idle monitor on the session bus
+        // GNOME: mutter's idle monitor on the session bus.
+        if (bus) source = MutterIdle::Start(*bus, threshold);
         if (!source) throw;
+        idleOnTheBus = true;
       }
     } else {
       source = std::make_unique<X11Idle>(threshold);
@@ -120,19 +126,26 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     IdleSource& idle = *source;
     // A hold that ends while the desktop is idle already: the saver comes now.
     bool released = false;
-    const std::unique_ptr<ScreenSaverService> service = ScreenSaverService::Start([&released] { released = true; });
-    const std::unique_ptr<SessionInhibitors> session = SessionInhibitors::Start([&released] { released = true; });
+    std::unique_ptr<ScreenSaverService> service;
+    std::unique_ptr<SessionInhibitors> session;
+    if (bus) {
+      service = ScreenSaverService::Start(*bus, [&released] { released = true; });
+      session = SessionInhibitors::Start(*bus, [&released] { released = true; });
+    }
     const std::vector<std::string> words = SaverWords(argv);
     std::unique_ptr<SaverChild> saver;
     for (;;) {
       std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle.Fd(), POLLIN, 0}};
-      if (service) watched.push_back({service->Fd(), service->Events(), 0});
-      if (session) watched.push_back({session->Fd(), POLLIN, 0});
+      if (bus) watched.push_back({bus->Fd(), bus->Events(), 0});
       if (saver) watched.push_back({saver->Fd(), POLLIN, 0});
-      if (::poll(watched.data(), watched.size(), service ? service->WaitMilliseconds() : -1) < 0) continue;
+      if (::poll(watched.data(), watched.size(), bus ? bus->WaitMilliseconds() : -1) < 0) continue;
       if (watched[0].revents != 0) return kExitOrderly;  // the saver, if any, ends with the watcher
-      if (service) service->Process();
-      if (session) session->Process();
+      // A bus that went takes its holds with it, and is watched no more.
+      if (bus && !idleOnTheBus && !bus->Process()) {
+        service.reset();
+        session.reset();
+        bus.reset();
+      }
       bool due = idle.Crossed();
       if (released) {
         released = false;
