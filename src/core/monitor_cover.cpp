@@ -29,6 +29,16 @@ CoverPlan PlanCover(std::span<const Rect> windows, std::span<const Rect> monitor
     *free = true;
     plan.windows[w] = static_cast<std::size_t>(free - taken.begin());
   }
+  // The first window stays while anything is to be covered: where it would go, it takes the area
+  // of the last window that has one, and that window goes instead.
+  if (!windows.empty() && !plan.windows[0]) {
+    for (std::size_t w = windows.size(); w-- > 1;) {
+      if (!plan.windows[w]) continue;
+      plan.windows[0] = plan.windows[w];
+      plan.windows[w] = std::nullopt;
+      break;
+    }
+  }
   for (std::size_t a = 0; a < taken.size(); ++a) {
     if (!taken[a]) plan.added.push_back(a);
   }

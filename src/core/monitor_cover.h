@@ -5,7 +5,9 @@
 // share one window; two would fight over which stays on top), empty ones left out, in the order
 // given (the primary monitor's first). A window whose area is still wanted keeps it, untouched;
 // the other windows move, in their order, to the areas left over, and those left then go; an area
-// still left over gets a new window.
+// still left over gets a new window. The first window (it holds the saver's grabs, and the setup
+// dialog stands above it) never goes while anything is to be covered: where it would, it takes
+// the area of the last window that has one, which goes instead.
 #pragma once
 
 #include <cstddef>

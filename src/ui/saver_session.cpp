@@ -10,7 +10,6 @@
 #include "ui/application.h"
 #include "ui/setup/main_icon.h"
 #include "wayland/wayland_saver.h"
-#include "x11/saver.h"
 
 namespace mxq {
 
@@ -44,11 +43,13 @@ SaverSession::SaverSession(Application& application, const CommandLine& commandL
   if (platform == "wayland") {
     saver_ = std::make_unique<WaylandSaver>(settings_, WaylandSaver::Mode::kBehindDialog, std::move(hooks));
   } else if (platform == "xcb") {
-    saver_ = std::make_unique<X11Saver>(settings_, std::nullopt, X11Saver::Mode::kBehindDialog, std::move(hooks));
+    auto x11 = std::make_unique<X11Saver>(settings_, std::nullopt, X11Saver::Mode::kBehindDialog, std::move(hooks));
+    x11->SetIcon(IconCardinals(MainIcon()));
+    x11_ = x11.get();
+    saver_ = std::move(x11);
   }
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
   setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
-  if (platform == "xcb") StartX11();
   if (!saver_) {  // nothing to paint: the dialog at once
     PostSetupPath();
     return;
@@ -75,15 +76,14 @@ SaverSession::~SaverSession() {
   reader_.reset();
 }
 
-void SaverSession::StartX11() {
-  auto& saver = static_cast<X11Saver&>(*saver_);
-  saver.SetIcon(IconCardinals(MainIcon()));
-  const std::vector<std::uint32_t> windows = saver.Windows();
-  if (windows.empty()) return;
-  // The dialog is transient for the first saver window: a window manager keeps it above that.
-  owner_.reset(QWindow::fromWinId(windows.front()));
+void SaverSession::KeepOwner() {
+  const std::uint32_t first = x11_ != nullptr ? x11_->FirstWindow() : 0;
+  if (first == 0 || (owner_ && owner_->winId() == first)) return;
+  // Transient for it: a window manager keeps the dialog above that window.
+  std::unique_ptr<QWindow> owner(QWindow::fromWinId(first));
   form_->winId();
-  form_->windowHandle()->setTransientParent(owner_.get());
+  form_->windowHandle()->setTransientParent(owner.get());
+  owner_ = std::move(owner);
 }
 
 void SaverSession::PostSetupPath() {
@@ -101,6 +101,7 @@ void SaverSession::Drive() {
     endAsked_ = true;
     return;
   }
+  KeepOwner();
   const bool ticking = saver_->WantsTicks();
   if (ticking && !ticks_.isActive()) ticks_.start();
   if (!ticking) ticks_.stop();

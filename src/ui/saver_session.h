@@ -26,6 +26,7 @@
 #include "system/saver_loop.h"
 #include "system/saver_options.h"
 #include "ui/setup/setup_dialog.h"
+#include "x11/saver.h"
 
 namespace mxq {
 
@@ -42,8 +43,9 @@ class SaverSession : public QObject {
   ~SaverSession() override;
 
  private:
-  // The saver on X11: the dialog's owner is its first window.
-  void StartX11();
+  // On X11: the dialog stands above the saver's first window, also when a change of monitors
+  // replaced it.
+  void KeepOwner();
   // What the saver's first paint asks for: the setup path, once.
   void PostSetupPath();
   // After each of the saver's steps: its ticks while it wants them, else its connection; its end
@@ -55,7 +57,8 @@ class SaverSession : public QObject {
   std::unique_ptr<DrivenSaver> saver_;
   std::unique_ptr<QSocketNotifier> reader_;
   QTimer ticks_;
-  std::unique_ptr<QWindow> owner_;  // the first saver window on X11, which the dialog stands above
+  X11Saver* x11_ = nullptr;         // the saver, where it is the X11 one
+  std::unique_ptr<QWindow> owner_;  // its first window, which the dialog stands above
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<SetupPath> setupPath_;
   bool setupPosted_ = false;

@@ -229,14 +229,6 @@ void X11Saver::PutIcon(xcb_window_t window) {
                       static_cast<std::uint32_t>(icon_.size()), icon_.data());
 }
 
-std::vector<std::uint32_t> X11Saver::Windows() const {
-  std::vector<std::uint32_t> windows;
-  for (const auto& surface : surfaces_) {
-    if (!hosted_) windows.push_back(surface->window);
-  }
-  return windows;
-}
-
 void X11Saver::Grab() {
   if (hosted_ || mode_ != Mode::kSaver || grabbed_ || surfaces_.empty() || grabTries_ >= kGrabTries) return;
   ++grabTries_;

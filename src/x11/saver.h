@@ -20,7 +20,7 @@
 //                       has it. They never raise themselves, come straight back when a window
 //                       manager minimises them with the dialog, and a window manager's close of
 //                       one ends the run. An exposure repaints the scene as it stands: the first
-//                       one of the first window is the dialog's cue (Hooks::painted).
+//                       one of the first window is the dialog's cue (SaverHooks::painted).
 //
 // Every event already queued is read before the saver acts (of a burst of resizes or monitor
 // changes only the last state is made; a window destroyed meanwhile ends the run at once), and
@@ -75,8 +75,9 @@ class X11Saver final : public DrivenSaver {
   // The icon of its own windows, now and after every change of monitors: width, height, then
   // the pixels as ARGB, row by row (_NET_WM_ICON).
   void SetIcon(std::vector<std::uint32_t> icon);
-  // Its own windows, the first one first (the primary monitor's, the dialog's owner).
-  std::vector<std::uint32_t> Windows() const;
+  // The first of its own windows (the primary monitor's: the dialog's owner), which a change of
+  // monitors may replace; 0 in a daemon's window or while it has none.
+  std::uint32_t FirstWindow() const { return hosted_ || surfaces_.empty() ? 0 : surfaces_.front()->window; }
 
  private:
   struct Surface {
