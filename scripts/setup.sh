@@ -16,7 +16,8 @@ MXQ_PACKAGES=(
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xfwm4 tint2 xdotool x11-utils x11-xserver-utils procps util-linux strace python3
   xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver dbus-daemon dconf-service
-  libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway swayidle grim wtype weston
+  libwayland-dev wayland-protocols plasma-wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway swayidle grim wtype
+  weston kwin-wayland
   mutter python3-gi libglib2.0-bin
 )
 

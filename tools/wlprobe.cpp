@@ -1,5 +1,6 @@
 // Input for the end-to-end tests on a Wayland compositor that has no input devices, driven
-// through the wlr virtual-pointer and the virtual-keyboard protocols:
+// through the wlr virtual-pointer and the virtual-keyboard protocols (on KWin, which has neither,
+// the keyboard through KDE's fake input):
 //   wlprobe pointer      creates a pointer, prints "ready", then takes lines from standard
 //                        input: "move DX DY" (logical pixels), "click" (the left button)
 //   wlprobe keyboard     creates a keyboard with the default keymap, prints "ready", then takes
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -28,10 +30,11 @@ struct Globals {
   wl_seat* seat = nullptr;
   zwlr_virtual_pointer_manager_v1* pointers = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
+  org_kde_kwin_fake_input* fakeInput = nullptr;
 };
 
 const wl_registry_listener kRegistry = {
-    [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
       auto& globals = *static_cast<Globals*>(data);
       const std::string_view kind = interface;
       if (kind == wl_seat_interface.name && globals.seat == nullptr) {
@@ -42,6 +45,9 @@ const wl_registry_listener kRegistry = {
       } else if (kind == zwp_virtual_keyboard_manager_v1_interface.name) {
         globals.keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+      } else if (kind == org_kde_kwin_fake_input_interface.name && version >= 4) {
+        globals.fakeInput =
+            static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
       }
     },
     [](void*, wl_registry*, std::uint32_t) {}};
@@ -93,8 +99,22 @@ std::uint32_t EvdevCodeOf(xkb_keymap* keymap, xkb_keysym_t wanted) {
   return 0;
 }
 
+// Presses and releases the key of each line "key NAME" through press(code, pressed).
+void TypeLines(wl_display* display, xkb_keymap* keymap, const std::function<void(std::uint32_t, bool)>& press) {
+  TakeLines(display, [&](const char* line) {
+    if (std::strncmp(line, "key ", 4) != 0) return;
+    const std::uint32_t code = EvdevCodeOf(keymap, xkb_keysym_from_name(line + 4, XKB_KEYSYM_NO_FLAGS));
+    if (code == 0) {
+      std::fprintf(stderr, "wlprobe: no key for '%s'\n", line + 4);
+      return;
+    }
+    press(code, true);
+    press(code, false);
+  });
+}
+
 int DriveKeyboard(wl_display* display, const Globals& globals) {
-  if (globals.keyboards == nullptr) {
+  if (globals.keyboards == nullptr && globals.fakeInput == nullptr) {
     std::fprintf(stderr, "wlprobe: the compositor has no virtual keyboards\n");
     return 1;
   }
@@ -104,28 +124,32 @@ int DriveKeyboard(wl_display* display, const Globals& globals) {
     std::fprintf(stderr, "wlprobe: no default keymap\n");
     return 1;
   }
-  char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
-  const std::size_t size = std::strlen(text) + 1;
-  const int fd = ::memfd_create("wlprobe-keymap", MFD_CLOEXEC);
-  const bool written = fd >= 0 && ::write(fd, text, size) == static_cast<ssize_t>(size);
-  std::free(text);
-  if (!written) return 1;
-  zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
-  zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
-  ::close(fd);
-  wl_display_roundtrip(display);
-  std::uint32_t time = 1;
-  TakeLines(display, [&](const char* line) {
-    if (std::strncmp(line, "key ", 4) != 0) return;
-    const std::uint32_t code = EvdevCodeOf(keymap, xkb_keysym_from_name(line + 4, XKB_KEYSYM_NO_FLAGS));
-    if (code == 0) {
-      std::fprintf(stderr, "wlprobe: no key for '%s'\n", line + 4);
-      return;
-    }
-    zwp_virtual_keyboard_v1_key(keyboard, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-    zwp_virtual_keyboard_v1_key(keyboard, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
-  });
-  zwp_virtual_keyboard_v1_destroy(keyboard);
+  if (globals.keyboards == nullptr) {  // KWin: its own keyboard, its own keymap
+    org_kde_kwin_fake_input_authenticate(globals.fakeInput, "wlprobe", "input for the end-to-end tests");
+    wl_display_roundtrip(display);
+    TypeLines(display, keymap, [&](std::uint32_t code, bool pressed) {
+      org_kde_kwin_fake_input_keyboard_key(globals.fakeInput, code,
+                                           pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    });
+  } else {
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    const std::size_t size = std::strlen(text) + 1;
+    const int fd = ::memfd_create("wlprobe-keymap", MFD_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, text, size) == static_cast<ssize_t>(size);
+    std::free(text);
+    if (!written) return 1;
+    zwp_virtual_keyboard_v1* keyboard =
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
+    zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
+    ::close(fd);
+    wl_display_roundtrip(display);
+    std::uint32_t time = 1;
+    TypeLines(display, keymap, [&](std::uint32_t code, bool pressed) {
+      zwp_virtual_keyboard_v1_key(keyboard, time++, code,
+                                  pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    });
+    zwp_virtual_keyboard_v1_destroy(keyboard);
+  }
   xkb_keymap_unref(keymap);
   xkb_context_unref(context);
   return 0;
@@ -145,6 +169,7 @@ int main(int argc, char** argv) {
   const int status = device == "pointer" ? DrivePointer(display, globals) : DriveKeyboard(display, globals);
   if (globals.pointers != nullptr) zwlr_virtual_pointer_manager_v1_destroy(globals.pointers);
   if (globals.keyboards != nullptr) zwp_virtual_keyboard_manager_v1_destroy(globals.keyboards);
+  if (globals.fakeInput != nullptr) org_kde_kwin_fake_input_destroy(globals.fakeInput);
   if (globals.seat != nullptr) wl_seat_destroy(globals.seat);
   wl_registry_destroy(registry);
   wl_display_roundtrip(display);

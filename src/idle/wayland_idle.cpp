@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "ext-idle-notify-v1-client-protocol.h"
-#include "kde-idle-client-protocol.h"
+#include "idle-client-protocol.h"
 #include "system/messages.h"
 #include "wayland/connection.h"
 

@@ -4,12 +4,15 @@ keyboard types and its virtual pointer moves and clicks."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
-from desktop import MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, LineDriven, as_nobody, home_for_nobody, one_line_of_ours, sleeps, wait_until
+from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, LineDriven, as_nobody, descendants, home_for_nobody,
+                     one_line_of_ours, sleeps, wait_until)
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
@@ -106,6 +109,28 @@ class Sway(Compositor):
         self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc)
         if not wait_until(lambda: all(self.shot(name) for name in OUTPUTS), 30):
             raise RuntimeError("the outputs do not show")
+
+
+class KWin(Compositor):
+    """KDE Plasma's compositor, headless, offering its restricted interfaces (the tests' keyboard
+    is KDE's fake input) to every client. It runs from a copy: the program carries a file
+    capability (to raise its limits) that a container may refuse at exec."""
+
+    def __init__(self):
+        self.program_folder = tempfile.mkdtemp(prefix="mxq-kwin-")
+        os.chmod(self.program_folder, 0o755)
+        shutil.copy("/usr/bin/kwin_wayland", self.program_folder)  # its name, which it checks
+        try:
+            super().__init__([os.path.join(self.program_folder, "kwin_wayland"), "--virtual", "--socket", "wayland-mxq",
+                              "--width", "800", "--height", "600"], r"wayland-mxq",
+                             {"KWIN_COMPOSE": "Q", "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+        except BaseException:
+            shutil.rmtree(self.program_folder)
+            raise
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.program_folder, ignore_errors=True)
 
 
 class Device(LineDriven):
@@ -306,6 +331,46 @@ class IdleWatcherTest(unittest.TestCase):
         watcher.send_signal(signal.SIGTERM)
         self.assertEqual(watcher.wait(timeout=10), 0)
         self.assertTrue(wait_until(lambda: not self.covered(), 30), "its saver ends with it")
+
+
+@unittest.skipIf(os.geteuid() != 0, "runs kwin as another user, which needs root")
+class KWinIdleWatcherTest(unittest.TestCase):
+    """mxq --idle on KDE Plasma's KWin, which offers ext-idle-notify-v1 beside KDE's older idle
+    protocol: the watcher takes the former; the saver comes after the idle time, a key ends it,
+    and it comes again."""
+
+    def setUp(self):
+        self.kwin = KWin()
+        self.addCleanup(self.kwin.close)
+        self.keyboard = Device(self.kwin, "keyboard")  # on the seat before anything shows
+        self.addCleanup(self.keyboard.close)
+
+    def test_it_comes_by_ext_idle_notify_goes_on_a_key_and_comes_again(self):
+        log_path = os.path.join(self.kwin.home, "watcher.log")
+        with open(log_path, "w") as log:
+            watcher = subprocess.Popen(self.kwin.as_nobody(self.kwin.mxq, "--idle", "1"),
+                                       env=dict(self.kwin.env, WAYLAND_DEBUG="1"), stderr=log)
+        self.addCleanup(lambda: (watcher.kill(), watcher.wait()))
+
+        def saver():
+            return next(iter(descendants(watcher.pid)), None)
+        first = wait_until(saver, 30)
+        self.assertTrue(first, f"the saver comes; watcher {watcher.poll()}")
+
+        def drawing():  # the saver's layer surface, and a frame on it
+            protocol = open(log_path).read()
+            return ".get_layer_surface(" in protocol and ".attach(" in protocol.split(".get_layer_surface(")[-1]
+        self.assertTrue(wait_until(drawing, 30), "it draws")
+        self.assertTrue(self.keyboard.tell("key x"))
+        self.assertTrue(wait_until(lambda: saver() != first, 30), "a key ends it")
+        self.assertTrue(wait_until(lambda: saver() not in (None, first), 30), "and it comes again")
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(watcher.wait(timeout=10), 0)
+        with open(log_path) as log:
+            protocol = log.read()
+        self.assertIn("ext_idle_notifier_v1@", protocol)
+        self.assertIn(".get_idle_notification(", protocol)
+        self.assertNotIn(".get_idle_timeout(", protocol, "not KDE's older protocol")
 
 
 @unittest.skipIf(os.geteuid() != 0, "runs weston as another user, which needs root")
