@@ -185,22 +185,25 @@ void WaylandOutput::Remake() {
   }
   scene_.Release();
   frames_.Make(owner_.connection.Globals().shm, pixelsWide, pixelsHigh);
-  scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
+  if (owner_.above) {
+    scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
+  } else {
+    scene_.MakeBitmap(pixelsWide, pixelsHigh, frames_.Drawing());
+  }
   Present();
 }
 
-void WaylandOutput::Tick(bool swarm) {
+void WaylandOutput::Tick() {
   if (!scene_.GetBitmap().HasPixels()) return;
   if (frameCallback_ != nullptr && ++waitingTicks_ > kRestAfterTicks) return;  // nobody looks: rest
   if (!FreeToDraw()) return;  // both are the compositor's for now
-  if (swarm) scene_.Tick();
+  scene_.Tick();
   Present();
 }
 
-bool WaylandOutput::WantsTicks(bool swarm) const {
+bool WaylandOutput::WantsTicks() const {
   if (!scene_.GetBitmap().HasPixels()) return false;
-  if (frameCallback_ != nullptr && waitingTicks_ > kRestAfterTicks) return false;
-  return swarm || !scene_.Changed().empty();
+  return frameCallback_ == nullptr || waitingTicks_ <= kRestAfterTicks;
 }
 
 void WaylandOutput::FrameDone() {

@@ -54,13 +54,14 @@ class WaylandOutput {
   std::uint32_t Name() const { return name_; }
   wl_surface* Surface() const { return surface_; }
 
-  // One tick: the scene steps (unless swarm is false: the screen stays black) and what changed
-  // is shown, when the compositor has a frame for it.
-  void Tick(bool swarm);
-  // Whether ticks would do anything: false before the surface has pixels, while the compositor
-  // asks for no frames (hidden, powered off: the swarm rests until the next frame callback),
-  // and, without the swarm, when nothing waits to be shown.
-  bool WantsTicks(bool swarm) const;
+  // One tick: the scene steps and what changed is shown, when the compositor has a frame for it.
+  // Behind the dialog the scene has no swarm: a paint there ends before the swarm anew, so the
+  // picture stays white, wiped black by every tick unless trails are on.
+  void Tick();
+  // Whether ticks would do anything: false before the surface has pixels and while the
+  // compositor asks for no frames (hidden, powered off: the swarm rests until the next frame
+  // callback).
+  bool WantsTicks() const;
 
   // A position on the surface, logical pixels, in physical pixels of the whole desktop.
   int DesktopX(double x) const;

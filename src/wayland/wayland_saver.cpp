@@ -92,8 +92,8 @@ WaylandSaver::WaylandSaver(const Settings& settings, Mode mode, SaverHooks hooks
 }
 
 bool WaylandSaver::WantsTicks() const {
-  return !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [this](const auto& output) {
-    return output->WantsTicks(mode_ == Mode::kSaver);
+  return !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [](const auto& output) {
+    return output->WantsTicks();
   });
 }
 
@@ -123,8 +123,7 @@ void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
 
 void WaylandSaver::Tick() {
   connection_->ReadAvailable();  // what came since the last tick: frames done, input, outputs
-  // Behind the setup dialog the screen stays black, as on X11: the swarm waits for the saver.
-  for (const auto& output : outputs_) output->Tick(mode_ == Mode::kSaver);
+  for (const auto& output : outputs_) output->Tick();
   connection_->Flush();
 }
 

@@ -295,6 +295,21 @@ class WaylandSaverTest(unittest.TestCase):
         with open(os.path.join(self.sway.home, "config", "WUBL.INI")) as file:
             self.assertIn("NumBugs=8", file.read())
 
+    def test_with_trails_the_surfaces_turn_white_behind_the_dialog_and_the_box_takes_it_back(self):
+        # The trails box of the dialog says what the saver behind it shows: white with trails,
+        # wiped black at the next tick without.
+        with open(os.path.join(self.sway.home, "config", "WUBL.INI"), "w") as file:
+            file.write("[Options]\nBugTrails=1\n")
+
+        def an_output(colour, share):
+            shots = [self.sway.shot(name) for name in OUTPUTS]
+            return any(shot and shot[2].get(colour, 0) >= share * shot[0] * shot[1] for shot in shots)
+        self.saver = self.sway.start("/c")
+        self.assertTrue(wait_until(lambda: an_output((255, 255, 255), 0.9), 30), "white beside the dialog")
+        for key in ("Tab", "Tab", "Tab", "Tab", "Tab", "space"):  # to "Show Trails", and off
+            self.assertTrue(self.keyboard.tell(f"key {key}"))
+        self.assertTrue(wait_until(lambda: an_output((0, 0, 0), 1), 30), "black once trails are off")
+
     def test_the_compositor_going_away_ends_it_with_1_and_one_line(self):
         self.start()
         self.sway.process.kill()
