@@ -12,7 +12,7 @@ namespace mxq {
 
 void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit) {
   auto nextTick = std::chrono::steady_clock::now();
-  while (!saver.Ended() && !quit.Requested()) {
+  while (!saver.Ended()) {
     const bool ticking = saver.WantsTicks();
     int wait = -1;
     if (ticking) {
