@@ -10,6 +10,7 @@
 #include "ui/application.h"
 #include "ui/setup/main_icon.h"
 #include "wayland/wayland_saver.h"
+#include "x11/saver.h"
 
 namespace mxq {
 

@@ -26,11 +26,11 @@
 #include "system/saver_loop.h"
 #include "system/saver_options.h"
 #include "ui/setup/setup_dialog.h"
-#include "x11/saver.h"
 
 namespace mxq {
 
 class Application;
+class X11Saver;
 
 class SaverSession : public QObject {
   Q_OBJECT
