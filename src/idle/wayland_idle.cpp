@@ -43,6 +43,8 @@ WaylandIdle::WaylandIdle(std::chrono::seconds threshold) {
   if (seat_ != nullptr && notifier_ != nullptr) {
     notification_ = ext_idle_notifier_v1_get_idle_notification(notifier_, milliseconds, seat_);
     ext_idle_notification_v1_add_listener(notification_, &kNotification, this);
+    if (kdeIdle_ != nullptr) org_kde_kwin_idle_destroy(kdeIdle_);  // offered too, and not needed
+    kdeIdle_ = nullptr;
   } else if (seat_ != nullptr && kdeIdle_ != nullptr) {
     kdeTimeout_ = org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, milliseconds);
     org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &kKdeTimeout, this);
