@@ -136,8 +136,8 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
                               XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
   const std::uint32_t events =
       XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | (saver ? input : 0);
-  // Black; above everything unmanaged (no window manager moves it, frames it or stacks panels
-  // over it), the pointer empty over it.
+  // Black. Above everything, unmanaged (no window manager moves it, frames it or stacks panels
+  // over it) and the pointer empty over it; behind the dialog, managed, the pointer as it is.
   const std::uint32_t values[] = {0, saver ? 1U : 0U, events, blank_};
   xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, surface.window, root_, static_cast<std::int16_t>(area.left),
                     static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.right - area.left),
