@@ -467,9 +467,11 @@ class DaemonTest(unittest.TestCase):
             try:
                 with open(f"/proc/{pid}/environ", "rb") as environ:
                     variables = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
-                found[pid] = variables.get(b"XSCREENSAVER_WINDOW", b"").decode()
             except OSError:
-                pass
+                continue
+            # Without it, read in the middle of an exec (mxq hands the run to mxq-saver): asked again.
+            if b"XSCREENSAVER_WINDOW" in variables:
+                found[pid] = variables[b"XSCREENSAVER_WINDOW"].decode()
         return found
 
     def xscreensaver_command(self, *arguments):
@@ -504,8 +506,9 @@ class DaemonTest(unittest.TestCase):
         self.daemon = subprocess.Popen(as_nobody("xscreensaver", "-no-splash", "-verbose"), env=env,
                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         self.assertTrue(wait_until(lambda: self.xscreensaver_command("-activate"), 30), "xscreensaver is up")
-        self.assertTrue(wait_until(lambda: len(self.savers()) == monitors, 30), self.savers())
-        for window in self.savers().values():
+        savers = wait_until(lambda: found if len(found := self.savers()) == monitors else None, 30)
+        self.assertTrue(savers, self.savers())
+        for window in savers.values():
             self.assertTrue(self.desktop.frames(10, title=window), f"draws in {window}")
             if check:
                 check(window)
@@ -580,10 +583,11 @@ class DaemonTest(unittest.TestCase):
         command = lambda *arguments: subprocess.run(as_nobody("mate-screensaver-command", *arguments),
                                                     env=command_env, capture_output=True, timeout=30).returncode == 0
         self.assertTrue(wait_until(lambda: command("--activate"), 30), "mate-screensaver is up")
-        self.assertTrue(wait_until(lambda: len(self.savers()) == 1, 30), "the theme runs a saver")
-        pid, window = next(iter(self.savers().items()))
-        self.assertEqual(os.readlink(f"/proc/{pid}/exe"), os.path.join(self.home, "mxq-saver"),
-                         "through the link to the program, which handed the run to mxq-saver")
+        savers = wait_until(lambda: found if len(found := self.savers()) == 1 else None, 30)
+        self.assertTrue(savers, "the theme runs a saver")
+        pid, window = next(iter(savers.items()))
+        self.assertTrue(wait_until(lambda: os.readlink(f"/proc/{pid}/exe") == os.path.join(self.home, "mxq-saver")),
+                        "through the link to the program, which handed the run to mxq-saver")
         with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
             self.assertEqual(cmdline.read(), f"{hacks}/mxq\0--root\0".encode(), "as the installed entry says")
         self.assertTrue(self.desktop.frames(10, title=window), "the swarm draws")
@@ -598,8 +602,9 @@ class DaemonTest(unittest.TestCase):
             env = dict(self.env, XSCREENSAVER_WINDOW=str(int(host.id, 16)), XSECURELOCK_SAVER=self.mxq)
             self.daemon = subprocess.Popen(as_nobody("/usr/libexec/xsecurelock/saver_multiplex"), env=env,
                                            start_new_session=True, stderr=subprocess.DEVNULL)
-            self.assertTrue(wait_until(lambda: len(self.savers()) == 2, 30), self.savers())
-            windows = list(self.savers().values())
+            savers = wait_until(lambda: found if len(found := self.savers()) == 2 else None, 30)
+            self.assertTrue(savers, self.savers())
+            windows = list(savers.values())
             self.assertTrue(all(window.isdigit() for window in windows), windows)
             for window in windows:
                 self.assertTrue(self.desktop.frames(10, title=hex(int(window))), window)

@@ -3,6 +3,7 @@ and sandboxes in another IPC namespace, a daemon's signal in the middle of its s
 window resized a thousand times at once."""
 
 import os
+import platform
 import signal
 import subprocess
 import sys
@@ -31,12 +32,20 @@ def sockets(pid):
     return count
 
 
+# The numbers of the calls that make the image's memory (shmget, shmat, memfd_create) on x86-64;
+# elsewhere any stop counts.
+IMAGE_MEMORY_CALLS = {"29", "30", "319"} if platform.machine() == "x86_64" else None
+
+
 def in_tracing_stop(pid):
-    """Whether a thread of the process is held by its tracer (strace delaying a call)."""
+    """Whether a thread of the process is held by its tracer in one of the calls that make the
+    image's memory (strace delaying it; a stop of the tracer's at a new thread is not one)."""
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/stat") as stat:
-                if stat.read().rsplit(")", 1)[1].split()[0] == "t":
+                stopped = stat.read().rsplit(")", 1)[1].split()[0] == "t"
+            with open(f"/proc/{pid}/task/{task}/syscall") as call:
+                if stopped and (IMAGE_MEMORY_CALLS is None or call.read().split()[0] in IMAGE_MEMORY_CALLS):
                     return True
         except OSError:
             pass

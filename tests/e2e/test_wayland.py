@@ -2,6 +2,7 @@
 unprivileged user (sway refuses root). grim shows what each output shows; wlprobe's virtual
 keyboard types and its virtual pointer moves and clicks."""
 
+import json
 import os
 import re
 import shutil
@@ -304,8 +305,14 @@ class WaylandSaverTest(unittest.TestCase):
         def an_output(colour, share):
             shots = [self.sway.shot(name) for name in OUTPUTS]
             return any(shot and shot[2].get(colour, 0) >= share * shot[0] * shot[1] for shot in shots)
+        def dialog_focused():
+            def focused(node):
+                return (node.get("name") == "Screen Saver Setup" and node.get("focused")) or any(
+                    focused(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+            return focused(json.loads(self.sway.run("swaymsg", "-t", "get_tree").stdout or b"{}"))
         self.saver = self.sway.start("/c")
         self.assertTrue(wait_until(lambda: an_output((255, 255, 255), 0.9), 30), "white beside the dialog")
+        self.assertTrue(wait_until(dialog_focused, 30), "the dialog has the keyboard")
         for key in ("Tab", "Tab", "Tab", "Tab", "Tab", "space"):  # to "Show Trails", and off
             self.assertTrue(self.keyboard.tell(f"key {key}"))
         self.assertTrue(wait_until(lambda: an_output((0, 0, 0), 1), 30), "black once trails are off")
