@@ -72,6 +72,25 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(file.read(), "[Options]\nNumBugs=50\n")
 
 
+    def test_the_qt_platform_chosen_is_read_as_qt_reads_it(self):
+        # A list, as many set it for every Qt program: Wayland where a Wayland session runs, else
+        # X11. The saver draws here, and a key ends it.
+        self.desktop.env["QT_QPA_PLATFORM"] = "wayland;xcb"
+        saver = self.desktop.start()
+        try:
+            self.assertTrue(self.desktop.frames(20), f"it draws on X11; exit {saver.process.poll()}")
+            self.desktop.xdotool("key", "x")
+            self.assertEqual(saver.wait(), 0)
+        finally:
+            saver.stop()
+        # A platform of another kind: the saver speaks X11 and Wayland only.
+        self.desktop.env["QT_QPA_PLATFORM"] = "offscreen"
+        shown = self.run_mxq()
+        self.assertEqual(shown.returncode, 255)
+        self.assertEqual(one_line_of_ours(self, shown.stderr), "mxq: cannot start on this desktop: the saver speaks "
+                                                               "X11 or Wayland, and QT_QPA_PLATFORM chooses 'offscreen'")
+
+
 class SigtermTest(unittest.TestCase):
     def test_standalone_sigterm_is_an_orderly_end_with_0(self):
         desktop = Desktop(800, 600)
