@@ -144,6 +144,17 @@ class Device(LineDriven):
             raise RuntimeError(f"no virtual {kind}")
 
 
+def with_keyboard(test, compositor):
+    """The compositor, closed after the test, and a virtual keyboard on its seat, also closed after
+    it. A headless compositor has a keyboard only while a virtual one is connected: this one is
+    there before the saver starts, so that the saver's surfaces have the keyboard when they show
+    and no key is lost."""
+    test.addCleanup(compositor.close)
+    keyboard = Device(compositor, "keyboard")
+    test.addCleanup(keyboard.close)
+    return compositor, keyboard
+
+
 def drawn(counts):
     """Pixels neither black nor the uncovered red: the swarm, or a window."""
     return sum(count for colour, count in counts.items() if colour not in (RED, (0, 0, 0)))
@@ -152,13 +163,7 @@ def drawn(counts):
 @unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
 class WaylandSaverTest(unittest.TestCase):
     def setUp(self):
-        self.sway = Sway()
-        self.addCleanup(self.sway.close)
-        # Headless sway has a keyboard only while a virtual one is connected: this one is there
-        # before the saver starts, so that the saver's surfaces have the keyboard when they show
-        # and no key is lost.
-        self.keyboard = Device(self.sway, "keyboard")
-        self.addCleanup(self.keyboard.close)
+        self.sway, self.keyboard = with_keyboard(self, Sway())
         self.saver = None
         self.error = ""
 
@@ -333,10 +338,7 @@ class IdleWatcherTest(unittest.TestCase):
     IDLE = 2
 
     def setUp(self):
-        self.sway = Sway()
-        self.addCleanup(self.sway.close)
-        self.keyboard = Device(self.sway, "keyboard")  # on the seat before anything shows
-        self.addCleanup(self.keyboard.close)
+        self.sway, self.keyboard = with_keyboard(self, Sway())
 
     def covered(self):
         shots = [self.sway.shot(name) for name in OUTPUTS]
@@ -362,10 +364,7 @@ class KWinIdleWatcherTest(unittest.TestCase):
     and it comes again."""
 
     def setUp(self):
-        self.kwin = KWin()
-        self.addCleanup(self.kwin.close)
-        self.keyboard = Device(self.kwin, "keyboard")  # on the seat before anything shows
-        self.addCleanup(self.keyboard.close)
+        self.kwin, self.keyboard = with_keyboard(self, KWin())
 
     def test_it_comes_by_ext_idle_notify_goes_on_a_key_and_comes_again(self):
         log_path = os.path.join(self.kwin.home, "watcher.log")
