@@ -13,6 +13,13 @@
 //                                   frame to reach it; prints that moment (CLOCK_MONOTONIC, seconds)
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
+//   xprobe grabber                  maps a window "grabber" with the keyboard's focus, as an
+//                                   application's open menu (override-redirect); prints its id, then takes lines:
+//                                   "grab" (the keyboard and pointer grabs, as an open menu
+//                                   holds them), "release", "keys" (how many key presses
+//                                   reached it so far, "keys=N"); ends at the end of its input
+//   xprobe raiser MILLISECONDS      maps a full-screen window and raises it every MILLISECONDS,
+//                                   as a program that fights for the top does, until killed
 //   xprobe close NAME               asks the window manager to close the window titled NAME
 //                                   (_NET_CLOSE_WINDOW, as a taskbar does)
 // Exit code 2 when the window is not there.
@@ -246,6 +253,59 @@ int Host(Display* display, int width, int height) {
   return 0;
 }
 
+int Raiser(Display* display, int milliseconds) {
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, DisplayWidth(display, 0),
+                                            DisplayHeight(display, 0), 0, 0, 0x808080);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+  XStoreName(display, window, "raiser");
+  XMapRaised(display, window);
+  const struct timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  for (;;) {
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    nanosleep(&pause, nullptr);
+  }
+}
+
+int Grabber(Display* display) {
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0xFFFFFF);
+  XStoreName(display, window, "grabber");
+  XSelectInput(display, window, KeyPressMask);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;  // as a menu is: mapped at once, under any window manager
+  XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+  XMapRaised(display, window);
+  XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  long keys = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin)) {
+    const std::string_view command(line, std::strcspn(line, "\n"));
+    bool held = true;
+    if (command == "grab") {
+      held = XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess &&
+             XGrabPointer(display, window, True, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                          CurrentTime) == GrabSuccess;
+    } else if (command == "release") {
+      XUngrabPointer(display, CurrentTime);
+      XUngrabKeyboard(display, CurrentTime);
+    }
+    XSync(display, False);
+    for (XEvent event; XCheckWindowEvent(display, window, KeyPressMask, &event);) ++keys;
+    if (command == "keys") {
+      std::printf("keys=%ld\n", keys);
+    } else {
+      std::printf("%s\n", held ? "done" : "refused");
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,6 +325,8 @@ int main(int argc, char** argv) {
   if (command == "first-frame" && argc == 3) result = FirstFrame(display, argv[2]);
   if (command == "rival" && argc == 3) result = Rival(display, std::atof(argv[2]));
   if (command == "frames" && argc == 4) result = Frames(display, argv[2], std::atof(argv[3]));
+  if (command == "raiser" && argc == 3) result = Raiser(display, std::atoi(argv[2]));
+  if (command == "grabber" && argc == 2) result = Grabber(display);
   if (command == "close" && argc == 3) result = Close(display, argv[2]);
   if (command == "host" && argc == 4) result = Host(display, std::atoi(argv[2]), std::atoi(argv[3]));
   XCloseDisplay(display);

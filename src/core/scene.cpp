@@ -22,7 +22,6 @@ void Scene::Restart() {
   Wipe();
   random_.Randomize();
   swarm_.ResetScene(bitmap_.Width(), bitmap_.Height());
-  bitmap_.MarkAllChanged();
 }
 
 void Scene::Reset(int width, int height, std::span<std::uint32_t> pixels) {

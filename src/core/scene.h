@@ -4,6 +4,7 @@
 //
 //   Reset(width, height, pixels)   when the surface comes or changes size: black, reseeded, a
 //                                  new scene, everything changed
+//   Restart()                      a repaint: black, reseeded, a new scene, what was drawn changed
 //   Tick() every kTickPeriod       the wipe unless trails are on, one step of the swarm
 //   Changed(), ClearChanged()      what the host shows on its surface after each
 //
@@ -39,7 +40,9 @@ class Scene {
   // which must outlive the scene's use of it) or in memory of its own when none is given. Throws
   // Exception "Out of system resources" when its own cannot be had; it then has no pixels.
   void MakeBitmap(int width, int height, std::span<std::uint32_t> pixels = {});
-  // The picture anew: black, the generator reseeded, the swarm placed, everything changed.
+  // The picture anew: black, the generator reseeded, the swarm placed. Changed: what was drawn
+  // since the last wipe and what had changed but was not yet shown, so that a surface that shows
+  // the changed areas black (or shows them) shows the bitmap.
   void Restart();
   // Both: what a host does when its surface comes or changes size.
   void Reset(int width, int height, std::span<std::uint32_t> pixels = {});

@@ -104,6 +104,8 @@ void WaylandConnection::Flush() {
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) Lost();
 }
 
+wl_callback* WaylandConnection::Sync() { return wl_display_sync(display_); }
+
 void WaylandConnection::Lost() { LostTheCompositor(); }
 
 }  // namespace mxq

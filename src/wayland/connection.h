@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+struct wl_callback;
 struct wl_display;
 struct wl_registry;
 struct wl_compositor;
@@ -58,6 +59,8 @@ class WaylandConnection {
   void ReadAvailable();
   // Sends what is queued, without waiting.
   void Flush();
+  // A callback that is done once the compositor has handled everything sent before it.
+  wl_callback* Sync();
 
   // What the registry's listener calls; not for the program's own use.
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);

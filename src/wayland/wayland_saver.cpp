@@ -5,13 +5,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/errors.h"
+#include "system/keyboard.h"
 #include "system/messages.h"
-#include "system/xkb_keys.h"
 
 namespace mxq {
 
@@ -31,8 +31,8 @@ const wl_keyboard_listener kKeyboard = {
         ::close(fd);
       }
     },
-    [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) { Saver(data)->KeyboardAt(surface); },
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) { Saver(data)->KeyboardLeft(surface); },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
       Saver(data)->Key(key, state);
     },
@@ -56,6 +56,9 @@ const wl_pointer_listener kPointer = {
     [](void*, wl_pointer*) {}, [](void*, wl_pointer*, std::uint32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {}, [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {}};
+
+const wl_callback_listener kKeyboardCheck = {
+    [](void* data, wl_callback*, std::uint32_t) { Saver(data)->KeyboardChecked(); }};
 
 }  // namespace
 
@@ -100,9 +103,7 @@ bool WaylandSaver::WantsTicks() const {
 WaylandSaver::~WaylandSaver() {
   // Everything made on the connection, before it goes.
   outputs_.clear();
-  if (keyState_ != nullptr) xkb_state_unref(keyState_);
-  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-  if (xkb_ != nullptr) xkb_context_unref(xkb_);
+  if (keyboardCheck_ != nullptr) wl_callback_destroy(keyboardCheck_);
   if (keyboard_ != nullptr) wl_keyboard_release(keyboard_);
   if (pointer_ != nullptr) wl_pointer_release(pointer_);
   connection_.reset();
@@ -137,6 +138,7 @@ void WaylandSaver::Seat(std::uint32_t capabilities) {
   } else if (!keyboard && keyboard_ != nullptr) {
     wl_keyboard_release(keyboard_);
     keyboard_ = nullptr;
+    keyboardHere_ = false;
   }
   const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
   if (pointer && pointer_ == nullptr) {
@@ -153,24 +155,37 @@ void WaylandSaver::Keymap(int fd, std::uint32_t size) {
   void* text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
   if (text == MAP_FAILED) return;
-  if (xkb_ == nullptr) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  xkb_keymap* keymap = xkb_keymap_new_from_string(xkb_, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+  keys_.UseKeymapText({static_cast<const char*>(text), ::strnlen(static_cast<const char*>(text), size)});
   ::munmap(text, size);
-  if (keymap == nullptr) return;
-  if (keyState_ != nullptr) xkb_state_unref(keyState_);
-  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-  keymap_ = keymap;
-  keyState_ = xkb_state_new(keymap_);
+}
+
+void WaylandSaver::KeyboardAt(wl_surface* surface) {
+  keyboardHere_ = std::any_of(outputs_.begin(), outputs_.end(), [&](const auto& o) { return o->Surface() == surface; });
+}
+
+void WaylandSaver::KeyboardLeft(wl_surface*) {
+  if (!keyboardHere_ || mode_ != Mode::kSaver) return;
+  keyboardHere_ = false;
+  if (keyboardCheck_ != nullptr) return;
+  keyboardCheck_ = connection_->Sync();
+  wl_callback_add_listener(keyboardCheck_, &kKeyboardCheck, this);
+}
+
+void WaylandSaver::KeyboardChecked() {
+  wl_callback_destroy(keyboardCheck_);
+  keyboardCheck_ = nullptr;
+  if (keyboardHere_ || keyboard_ == nullptr || ended_) return;
+  SayLine("another window took the keyboard: the saver ends");
+  EndIf(true);
 }
 
 void WaylandSaver::Key(std::uint32_t key, std::uint32_t state) {
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || keyState_ == nullptr) return;
-  EndIf(ending_.KeyPressed(KeyOf(keyState_, key + 8)));  // evdev to XKB codes
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+  EndIf(ending_.KeyPressed(keys_.KindOf(key + 8)));  // evdev to XKB codes
 }
 
 void WaylandSaver::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-  if (keyState_ != nullptr) xkb_state_update_mask(keyState_, depressed, latched, locked, 0, 0, group);
+  keys_.SetModifiers(depressed, latched, locked, group);
 }
 
 void WaylandSaver::PointerAt(wl_surface* surface, double x, double y, std::uint32_t enterSerial) {

@@ -5,7 +5,10 @@
 // black. Without it, each is a full-screen toplevel on its output.
 //
 // Input goes to the run's Ending: keys through xkbcommon, the pointer in physical pixels of the
-// desktop, a left click when released over one of the surfaces.
+// desktop, a left click when released over one of the surfaces. Should another program's window
+// take the keyboard from the saver and keep it past the compositor's next answer (KWin and mutter
+// give it to a window that maps; sway hands it straight back), the saver ends, with one line:
+// the keys typed to end it would reach a window that it hides.
 //
 // No toolkit: a loop drives it (system/saver_loop.h), its own or the dialog's (setup mode). An
 // output wants ticks while it asks for frames: hidden or powered off, it does not, and only the
@@ -20,17 +23,16 @@
 
 #include "core/ending.h"
 #include "core/settings.h"
+#include "system/keyboard.h"
 #include "system/saver_loop.h"
 #include "wayland/connection.h"
 #include "wayland/output.h"
 
+struct wl_callback;
 struct wl_keyboard;
 struct wl_pointer;
 struct wl_seat;
 struct wl_surface;
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
 
 namespace mxq {
 
@@ -60,6 +62,9 @@ class WaylandSaver final : public DrivenSaver {
   // What the Wayland listeners call; not for the program's own use.
   void Seat(std::uint32_t capabilities);
   void Keymap(int fd, std::uint32_t size);
+  void KeyboardAt(wl_surface* surface);
+  void KeyboardLeft(wl_surface* surface);
+  void KeyboardChecked();
   void Key(std::uint32_t key, std::uint32_t state);
   void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
   void PointerAt(wl_surface* surface, double x, double y, std::uint32_t enterSerial);
@@ -79,9 +84,9 @@ class WaylandSaver final : public DrivenSaver {
   wl_seat* seat_ = nullptr;  // the connection's
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
-  xkb_context* xkb_ = nullptr;
-  xkb_keymap* keymap_ = nullptr;
-  xkb_state* keyState_ = nullptr;
+  Keyboard keys_;
+  bool keyboardHere_ = false;  // one of our surfaces has the keyboard focus
+  wl_callback* keyboardCheck_ = nullptr;  // whether it came back, once the compositor is through
   WaylandOutput* pointerOutput_ = nullptr;
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;

@@ -10,16 +10,14 @@
 
 #include "core/errors.h"
 #include "core/monitor_cover.h"
-#include "system/xkb_keys.h"
+#include "system/keyboard.h"
 #include "x11/saver.h"
 #include "x11/stacking.h"
+#include "x11/xcb_xkb.h"
 
 namespace mxq {
 
 namespace {
-
-// How often a grab that another program holds is tried again, once a tick: for a second.
-constexpr int kGrabTries = 100;
 
 xcb_atom_t Atom(xcb_connection_t* xcb, std::string_view name) {
   xcb_intern_atom_reply_t* reply =
@@ -61,29 +59,49 @@ void X11Saver::OpenOwn() {
     }
     std::free(version);
   }
-  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  // The root's size, and the end of a grab of ours (the keyboard's focus leaves the root).
+  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (mode_ == Mode::kSaver ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
   xcb_change_window_attributes(xcb_, root_, XCB_CW_EVENT_MASK, &rootMask);
 
+  shown_ = mode_ == Mode::kBehindDialog;
   if (mode_ == Mode::kSaver) {
     SetUpKeyboard();
     ending_.Watch();
   }
   Cover();
-  Grab();
+  if (mode_ == Mode::kSaver) TakeGrabsAndShow();
 }
 
 void X11Saver::SetUpKeyboard() {
   std::uint16_t major = 0, minor = 0;
-  std::uint8_t event = 0, error = 0;
+  std::uint8_t error = 0;
   if (xkb_x11_setup_xkb_extension(xcb_, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &event, &error) == 0) {
+                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &xkbEvents_, &error) == 0) {
+    xkbEvents_ = 0;
     return;  // every key that is pressed then ends the saver
   }
-  const std::int32_t device = xkb_x11_get_core_keyboard_device_id(xcb_);
-  xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (xkb_ == nullptr || device < 0) return;
-  keymap_ = xkb_x11_keymap_new_from_device(xkb_, xcb_, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap_ != nullptr) keyState_ = xkb_x11_state_new_from_device(keymap_, xcb_, device);
+  keyboardDevice_ = xkb_x11_get_core_keyboard_device_id(xcb_);
+  if (keyboardDevice_ < 0 || keys_.Context() == nullptr) return;
+  // Told of every new keymap: another layout (setxkbmap), a spare keycode bound to a symbol that
+  // the layout lacks (xdotool, an on-screen keyboard, a VNC server), another keyboard.
+  constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+  constexpr std::uint16_t kMapParts =
+      XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+      XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+  constexpr std::uint16_t kNewKeyboard =
+      XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_GEOMETRY | XCB_XKB_NKN_DETAIL_DEVICE_ID;
+  xcb_xkb_select_events_details_t details{};
+  details.affectNewKeyboard = kNewKeyboard;
+  details.newKeyboardDetails = kNewKeyboard;
+  xcb_xkb_select_events_aux(xcb_, static_cast<xcb_xkb_device_spec_t>(keyboardDevice_), kEvents, 0, 0, kMapParts,
+                            kMapParts, &details);
+  ReadKeymap();
+}
+
+void X11Saver::ReadKeymap() {
+  if (keyboardDevice_ < 0) return;
+  keys_.UseKeymap(xkb_x11_keymap_new_from_device(keys_.Context(), xcb_, keyboardDevice_, XKB_KEYMAP_COMPILE_NO_FLAGS));
 }
 
 std::vector<Rect> X11Saver::Monitors() const {
@@ -117,10 +135,6 @@ void X11Saver::Cover() {
   }
   for (std::size_t i = surfaces_.size(); i-- > 0;) {
     if (plan.windows[i]) continue;
-    if (i == 0) {  // the grabs go with their window: taken again on the next one
-      grabbed_ = false;
-      grabTries_ = 0;
-    }
     xcb_destroy_window(xcb_, surfaces_[i]->window);
     surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -160,7 +174,7 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
     const std::uint32_t hints[9] = {kInputHint, 0};  // the input field alone: no input
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
   }
-  MapOwnWindow(surface);
+  if (shown_) MapOwnWindow(surface);
   Remake(surface, area.right - area.left, area.bottom - area.top);
   return surface;
 }
@@ -229,44 +243,56 @@ void X11Saver::PutIcon(xcb_window_t window) {
                       static_cast<std::uint32_t>(icon_.size()), icon_.data());
 }
 
-void X11Saver::Grab() {
-  if (hosted_ || mode_ != Mode::kSaver || grabbed_ || surfaces_.empty() || grabTries_ >= kGrabTries) return;
-  ++grabTries_;
-  const xcb_window_t window = surfaces_.front()->window;
-  xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
-      xcb_, xcb_grab_keyboard(xcb_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+bool X11Saver::Grab() {
+  // On the root, which is always there: no window of ours needs to be mapped, and none that a
+  // change of monitors takes away takes the grabs with it. Both asked at once, one round trip.
+  const xcb_grab_keyboard_cookie_t keyboardAsked =
+      xcb_grab_keyboard(xcb_, 1, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
   const std::uint16_t pointerEvents =
       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-  xcb_grab_pointer_reply_t* pointer =
-      xcb_grab_pointer_reply(xcb_,
-                             xcb_grab_pointer(xcb_, 1, window, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                              XCB_NONE, blank_, XCB_CURRENT_TIME),
-                             nullptr);
-  grabbed_ = keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer != nullptr &&
-             pointer->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(keyboard);
-  std::free(pointer);
+  const xcb_grab_pointer_cookie_t pointerAsked = xcb_grab_pointer(
+      xcb_, 1, root_, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, blank_, XCB_CURRENT_TIME);
+  const Reply<xcb_grab_keyboard_reply_t> keyboard{xcb_grab_keyboard_reply(xcb_, keyboardAsked, nullptr)};
+  const Reply<xcb_grab_pointer_reply_t> pointer{xcb_grab_pointer_reply(xcb_, pointerAsked, nullptr)};
+  const bool keyboardHeld = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS;
+  const bool pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
+  // One without the other is let go: keys must not end a saver that is not shown, nor a held
+  // pointer keep another program from its own grab.
+  if (keyboardHeld && !pointerHeld) xcb_ungrab_keyboard(xcb_, XCB_CURRENT_TIME);
+  if (pointerHeld && !keyboardHeld) xcb_ungrab_pointer(xcb_, XCB_CURRENT_TIME);
+  return keyboardHeld && pointerHeld;
+}
+
+void X11Saver::TakeGrabsAndShow() {
+  if (!WaitsForGrabs()) return;
+  grabbed_ = Grab();
+  if (!grabbed_ || shown_) return;
+  shown_ = true;
+  for (const auto& surface : surfaces_) MapOwnWindow(*surface);
 }
 
 void X11Saver::Key(const xcb_key_press_event_t& event) {
-  if (keyState_ == nullptr) {
-    ending_.KeyPressed(Ending::Key::kCharacter);
-    return;
-  }
   // The modifiers and the group as the event gives them.
-  xkb_state_update_mask(keyState_, event.state & 0xFF, 0, 0, 0, 0, (event.state >> 13) & 3);
-  ending_.KeyPressed(KeyOf(keyState_, event.detail));
+  keys_.SetModifiers(event.state & 0xFF, 0, 0, (event.state >> 13) & 3);
+  ending_.KeyPressed(keys_.KindOf(event.detail));
 }
 
 void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
   const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
   surface.exposed |= seen && !surface.seen && hosted_;  // drawn again at once
   surface.seen = seen;
-  if (hosted_ || mode_ != Mode::kSaver || state == XCB_VISIBILITY_UNOBSCURED) return;
+  // Looked at on the next tick: a program that raises its window over and over gets one answer
+  // a tick, not one for each of its raises.
+  surface.raiseDue = !hosted_ && mode_ == Mode::kSaver && state != XCB_VISIBILITY_UNOBSCURED;
+}
+
+bool X11Saver::RaiseIfCovered(Surface& surface) {
+  surface.raiseDue = false;
   const auto ours = [this](xcb_window_t window) { return Find(window) != nullptr; };
-  if (!CoveredByAnother(xcb_, surface.window, ours)) return;  // its own never fight for the top
+  if (!CoveredByAnother(xcb_, surface.window, ours)) return false;  // its own never fight for the top
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(xcb_, surface.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  return true;
 }
 
 }  // namespace mxq

@@ -3,7 +3,6 @@
 #include "x11/saver.h"
 
 #include <xcb/randr.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "core/errors.h"
 #include "system/messages.h"
+#include "x11/xcb_xkb.h"
 
 namespace mxq {
 
@@ -39,9 +39,6 @@ X11Saver::X11Saver(const Settings& settings, std::optional<std::uint32_t> hostWi
 
 X11Saver::~X11Saver() {
   surfaces_.clear();  // each scene lets go of its image's memory first
-  if (keyState_ != nullptr) xkb_state_unref(keyState_);
-  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-  if (xkb_ != nullptr) xkb_context_unref(xkb_);
   xcb_disconnect(xcb_);  // the grabs and the windows go with it
 }
 
@@ -77,7 +74,10 @@ void X11Saver::OpenHost(std::uint32_t window) {
 }
 
 bool X11Saver::WantsTicks() const {
-  return !Ended() && std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->seen && s->image; });
+  // Drawing, waiting for the grabs, or a raise due.
+  return !Ended() && (WaitsForGrabs() || std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) {
+                        return (s->seen && s->image) || s->raiseDue;
+                      }));
 }
 
 void X11Saver::ReadAvailable() {
@@ -94,7 +94,6 @@ void X11Saver::ReadAvailable() {
     ended_ |= batch.gone;
     if (!batch.any || Ended()) break;
     Act(batch);
-    Grab();  // until it holds: another program's grab (an open menu) goes soon
   }
   if (xcb_flush(xcb_) <= 0) LostTheDisplay();
 }
@@ -102,7 +101,13 @@ void X11Saver::ReadAvailable() {
 void X11Saver::Tick() {
   ReadAvailable();
   if (Ended()) return;
+  TakeGrabsAndShow();  // another program's grab (an open menu) may have gone
+  // A raise war costs the server a repaint of the whole screen for each raise on either side:
+  // a window that covers the saver is answered on the next tick, but no sooner than
+  // kRaiseTicks after the last answer.
+  if (ticksSinceRaise_ < kRaiseTicks) ++ticksSinceRaise_;
   for (const auto& surface : surfaces_) {
+    if (surface->raiseDue && ticksSinceRaise_ >= kRaiseTicks && RaiseIfCovered(*surface)) ticksSinceRaise_ = 0;
     if (!surface->seen || !surface->image) continue;
     if (!surface->image->Shown()) continue;  // the server is behind: this tick rests
     surface->scene.Tick();
@@ -122,7 +127,19 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     batch.monitorsChanged = true;
     return;
   }
+  if (xkbEvents_ != 0 && type == xkbEvents_) {
+    // A new keymap, read at once: the keys that follow in this batch were typed with it.
+    const std::uint8_t xkbType = (&event.response_type)[1];
+    if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) ReadKeymap();
+    return;
+  }
   switch (type) {
+    case XCB_FOCUS_OUT: {
+      // A grab of ours ended (the server's grab-breaking keys): taken again on the next tick.
+      const auto& focus = reinterpret_cast<const xcb_focus_out_event_t&>(event);
+      if (focus.event == root_ && focus.mode == XCB_NOTIFY_MODE_UNGRAB) grabbed_ = false;
+      break;
+    }
     case XCB_CONFIGURE_NOTIFY: {
       const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
       if (hosted_ && Find(configure.window) != nullptr) batch.hostSize = {configure.width, configure.height};
@@ -200,8 +217,12 @@ void X11Saver::Act(const Batch& batch) {
     if (!surface->image) continue;
     // A daemon's window, and ours behind the dialog, are repainted from the scene as it stands;
     // above everything a paint starts the picture afresh.
-    if (!hosted_ && mode_ == Mode::kSaver) surface->scene.Restart();
-    ShowAll(*surface);
+    if (!hosted_ && mode_ == Mode::kSaver) {
+      surface->scene.Restart();
+      ShowBlack(*surface);
+    } else {
+      ShowAll(*surface);
+    }
   }
 }
 
@@ -209,6 +230,16 @@ void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& b
   // A window manager's close, the one way to end the run behind the dialog but the dialog's.
   batch.gone |= !hosted_ && wmProtocols_ != 0 && message.type == wmProtocols_ && message.format == 32 &&
                 message.data.data32[0] == wmDeleteWindow_ && Find(message.window) != nullptr;
+}
+
+void X11Saver::ShowBlack(Surface& surface) {
+  // Its background is black: cleared, the changed areas show the bitmap.
+  for (const Rect& area : surface.scene.Changed()) {
+    if (area.Empty()) continue;  // a width of 0 would clear to the edge
+    xcb_clear_area(xcb_, 0, surface.window, static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
+                   static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top));
+  }
+  surface.scene.ClearChanged();
 }
 
 void X11Saver::ShowAll(Surface& surface) {
@@ -239,7 +270,11 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
   } else {
     surface.scene.Reset(width, height, surface.image->Pixels());
   }
-  ShowChanged(surface);
+  if (!hosted_ && mode_ == Mode::kSaver) {
+    ShowBlack(surface);
+  } else {
+    ShowChanged(surface);
+  }
 }
 
 void X11Saver::ShowChanged(Surface& surface) {

@@ -9,12 +9,16 @@
 //                       an exposure repaints the scene as it stands
 //   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
 //                       share one), above panels and every other window under any window manager or
-//                       none, raised again when another program's window covers it (its own never
-//                       raise themselves over each other); keyboard and pointer grabbed, the pointer
-//                       hidden; keys through xkbcommon, the pointer in the desktop's pixels, to the
-//                       run's Ending, whose verdict ends the run; an exposure starts the picture
-//                       afresh; after any change of monitors every monitor is covered by exactly one
-//                       window of its size (core/monitor_cover.h)
+//                       none, raised again on the next tick (but at most once in three) when
+//                       another program's window covers it (its own never raise themselves over each other). The keyboard
+//                       and the pointer are grabbed on the root window first, and the windows map
+//                       only once both grabs are held: while another program holds one (an open
+//                       menu) nothing is hidden, and the grabs are tried again every tick, as they
+//                       are when one is lost. The pointer is hidden; keys go through xkbcommon with
+//                       the keymap as it is now, the pointer in the desktop's pixels, to the run's
+//                       Ending, whose verdict ends the run; an exposure starts the picture afresh
+//                       (black: a fill, not an image); after any change of monitors every monitor
+//                       is covered by exactly one window of its size (core/monitor_cover.h)
 //   behind the dialog   the same windows, but managed ones (full screen, the dialog transient for
 //                       the first), with the pointer as it is and no input of their own: the dialog
 //                       has it. They never raise themselves, come straight back when a window
@@ -40,13 +44,11 @@
 #include "core/rect.h"
 #include "core/scene.h"
 #include "core/settings.h"
+#include "system/keyboard.h"
 #include "system/saver_loop.h"
 #include "x11/image.h"
 #include "x11/pixel_format.h"
-
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
+#include "x11/reply.h"
 
 namespace mxq {
 
@@ -88,6 +90,7 @@ class X11Saver final : public DrivenSaver {
     std::unique_ptr<X11Image> image;  // the scene draws in its memory
     bool seen = false;
     bool exposed = false;  // an exposure waits to be acted on
+    bool raiseDue = false;  // another window may cover it: looked at on the next tick
     bool toldNoImage = false;
   };
 
@@ -113,13 +116,25 @@ class X11Saver final : public DrivenSaver {
   // Asks the window manager to make a managed window full screen, or to leave full screen.
   void AskFullScreen(const Surface& surface, bool fullScreen);
   void SetUpKeyboard();
-  void Grab();
+  // The keymap as the server has it now.
+  void ReadKeymap();
+  // Both grabs on the root window, or neither; true when both are held.
+  bool Grab();
+  // Until both grabs are held (its own windows above everything only): tried every tick, and
+  // once they are, the windows mapped.
+  void TakeGrabsAndShow();
+  bool WaitsForGrabs() const { return !hosted_ && mode_ == Mode::kSaver && !grabbed_; }
+  // A scene just restarted or reset, shown by clearing its changed areas to the window's black
+  // background: a fill, no image.
+  void ShowBlack(Surface& surface);
 
   void Take(const xcb_generic_event_t& event, Batch& batch);
   void Act(const Batch& batch);
   Surface* Find(xcb_window_t window);
   void Key(const xcb_key_press_event_t& event);
   void Visibility(Surface& surface, std::uint8_t state);
+  // Raises it when another program's window covers it; true when it did.
+  bool RaiseIfCovered(Surface& surface);
   void ClientMessage(const xcb_client_message_event_t& message, Batch& batch);
 
   // The image and the scene anew at the surface's size.
@@ -143,12 +158,14 @@ class X11Saver final : public DrivenSaver {
   xcb_atom_t wmProtocols_ = 0;
   xcb_atom_t wmDeleteWindow_ = 0;
   xcb_cursor_t blank_ = 0;
-  bool grabbed_ = false;
-  int grabTries_ = 0;
+  bool grabbed_ = false;  // both grabs held
+  bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
+  static constexpr int kRaiseTicks = 3;
+  int ticksSinceRaise_ = kRaiseTicks;
   std::uint8_t randrEvents_ = 0;  // the first event code of RandR, 0 without it
-  xkb_context* xkb_ = nullptr;
-  xkb_keymap* keymap_ = nullptr;
-  xkb_state* keyState_ = nullptr;
+  std::uint8_t xkbEvents_ = 0;    // the event code of XKB, 0 without it
+  std::int32_t keyboardDevice_ = -1;
+  Keyboard keys_;
 };
 
 }  // namespace mxq

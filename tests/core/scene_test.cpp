@@ -83,21 +83,29 @@ TEST(SceneTest, ATickAllocatesNothing) {
   }
 }
 
+// A surface that gets only the changed areas shows the bitmap, through ticks and restarts (which
+// mark only what was drawn or not yet shown), with trails and without.
 TEST(SceneTest, WhatChangedCoversEveryChangedPixel) {
-  const Settings settings;
-  Scene scene(settings, RandomGenerator::ReproducibleSeeds(kSeed));
-  scene.Reset(kW, kH);
-  const Bitmap& bitmap = scene.GetBitmap();
-  std::vector<std::uint32_t> shown(bitmap.Data(), bitmap.Data() + kW * kH);
-  for (int tick = 0; tick < 500; ++tick) {
-    scene.ClearChanged();
-    scene.Tick();
-    for (const Rect& r : scene.Changed()) {
-      for (int y = r.top; y < r.bottom; ++y) {
-        std::memcpy(&shown[y * kW + r.left], bitmap.Data() + y * kW + r.left, sizeof(std::uint32_t) * (r.right - r.left));
+  for (const std::int16_t trails : {0, 1}) {
+    Settings settings;
+    settings.BugTrails = trails;
+    Scene scene(settings, RandomGenerator::ReproducibleSeeds(kSeed));
+    scene.Reset(kW, kH);
+    const Bitmap& bitmap = scene.GetBitmap();
+    std::vector<std::uint32_t> shown(bitmap.Data(), bitmap.Data() + kW * kH);
+    for (int tick = 0; tick < 500; ++tick) {
+      scene.ClearChanged();
+      scene.Tick();
+      if (tick % 97 == 50) scene.Restart();  // after a tick that was not yet shown
+      for (const Rect& r : scene.Changed()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+          std::memcpy(&shown[y * kW + r.left], bitmap.Data() + y * kW + r.left,
+                      sizeof(std::uint32_t) * (r.right - r.left));
+        }
       }
+      ASSERT_EQ(std::memcmp(shown.data(), bitmap.Data(), shown.size() * sizeof(std::uint32_t)), 0)
+          << "trails " << trails << ", tick " << tick;
     }
-    ASSERT_EQ(std::memcmp(shown.data(), bitmap.Data(), shown.size() * sizeof(std::uint32_t)), 0) << tick;
   }
 }
 

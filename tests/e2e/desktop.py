@@ -143,6 +143,7 @@ class Desktop:
             self.env.pop(variable, None)
         self.window_manager = None
         self.bus = None
+        self.compositor = None
         if window_manager == "openbox":
             self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -156,7 +157,29 @@ class Desktop:
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
 
+    def start_mutter(self):
+        """GNOME's mutter nested in this Xvfb as a Wayland compositor, on a session bus of the
+        desktop's own, in its environment from now on (WAYLAND_DISPLAY); it ends with the desktop.
+        Gives the id of its window on the Xvfb. Raises when it does not start."""
+        self.start_session_bus()
+        self.compositor = subprocess.Popen(
+            ["mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-mxq"], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        monitor = ["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.IdleMonitor", "--object-path",
+                   "/org/gnome/Mutter/IdleMonitor/Core", "--method", "org.gnome.Mutter.IdleMonitor.GetIdletime"]
+        if not wait_until(lambda: subprocess.run(monitor, env=self.env, capture_output=True).returncode == 0, 30):
+            raise RuntimeError("mutter did not start")
+        self.env["WAYLAND_DISPLAY"] = "wayland-mxq"
+        # mutter's window is the only one on the Xvfb: the root's one child.
+        children = re.findall(r"^\s+(0x[0-9a-f]+) ", self.run(["xwininfo", "-root", "-children"]), re.M)
+        if len(children) != 1:
+            raise RuntimeError(f"mutter's window is not the one window: {children}")
+        return children[0]
+
     def close(self):
+        if self.compositor is not None:
+            self.compositor.kill()
+            self.compositor.wait()
         if self.bus is not None:
             self.bus.kill()
             self.bus.wait()

@@ -190,15 +190,7 @@ class MutterIdleTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(1024, 768)
         self.addCleanup(self.desktop.close)
-        self.desktop.start_session_bus()
-        mutter = subprocess.Popen(["mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-mxq"],
-                                  env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(IdleTest.end, mutter)
-        monitor = ["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.IdleMonitor", "--object-path",
-                   "/org/gnome/Mutter/IdleMonitor/Core", "--method", "org.gnome.Mutter.IdleMonitor.GetIdletime"]
-        self.assertTrue(wait_until(lambda: subprocess.run(monitor, env=self.desktop.env, capture_output=True).returncode == 0,
-                                   30), "mutter's idle monitor is on the bus")
-        self.desktop.env["WAYLAND_DISPLAY"] = "wayland-mxq"
+        self.mutter_window = self.desktop.start_mutter()
 
     def test_it_comes_and_goes_on_a_key(self):
         watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=self.desktop.env, stderr=subprocess.PIPE, text=True)
@@ -206,10 +198,7 @@ class MutterIdleTest(unittest.TestCase):
         self.desktop.xdotool("mousemove", "400", "300")  # over mutter's window, which then has the keys
         saver = wait_until(lambda: list(descendants(watcher.pid)), 10 * IDLE)
         self.assertTrue(saver, f"the saver comes; watcher {watcher.poll()}")
-        # mutter's window is the only one on the Xvfb: the root's one child.
-        children = re.findall(r"^\s+(0x[0-9a-f]+) ", self.desktop.run(["xwininfo", "-root", "-children"]), re.M)
-        self.assertEqual(len(children), 1, "mutter's window")
-        self.assertTrue(self.desktop.frames(5, title=children[0]), "it draws in mutter's window")
+        self.assertTrue(self.desktop.frames(5, title=self.mutter_window), "it draws in mutter's window")
         self.desktop.xdotool("key", "x")
         self.assertTrue(wait_until(lambda: not descendants(watcher.pid), 10), "a key ends it")
         self.assertIsNone(watcher.poll())

@@ -5,7 +5,7 @@ import argparse
 import sys
 import unittest
 
-from desktop import Desktop
+from desktop import XPROBE, Desktop, LineDriven, wait_until, wakeups
 
 WINDOW_MANAGER = None
 SIZE = (800, 600)
@@ -76,6 +76,63 @@ class SaverTest(unittest.TestCase):
             with self.subTest(case=case):
                 self.setUp()
                 self.check_closes(*case)
+
+
+class Grabber(LineDriven):
+    """An application with the keyboard's focus whose menu can hold the keyboard and pointer
+    grabs, as an open menu does; it counts the key presses that reach it."""
+
+    def __init__(self, desktop):
+        super().__init__([XPROBE, "grabber"], desktop.env)
+
+    def keys(self):
+        self.process.stdin.write("keys\n")
+        self.process.stdin.flush()
+        return int(self.process.stdout.readline().strip().split("=")[1])
+
+
+class KeyboardTest(unittest.TestCase):
+    """The keys typed to end the saver end it, and never reach a window that it hides."""
+
+    def setUp(self):
+        self.desktop = Desktop(*SIZE, window_manager=WINDOW_MANAGER)
+        self.addCleanup(self.desktop.close)
+        self.grabber = Grabber(self.desktop)
+        self.addCleanup(self.grabber.close)
+
+    def start(self):
+        saver = self.desktop.start()
+        self.addCleanup(saver.stop)
+        return saver
+
+    def test_while_another_program_holds_the_grabs_nothing_is_hidden_and_a_key_ends_it_after(self):
+        self.assertTrue(self.grabber.tell("grab"), "the menu holds the grabs")
+        saver = self.start()
+        # Its window is made, and it has gone on trying for a while (a tick each): still unmapped.
+        self.assertTrue(wait_until(lambda: self.desktop.run(["xdotool", "search", "--name", "^Patterns$"]).strip()),
+                        f"the saver made its window; exit {saver.process.poll()}: {saver.error}")
+        tried = wakeups(saver.process.pid)
+        self.assertTrue(wait_until(lambda: wakeups(saver.process.pid) > tried + 30), "the saver goes on trying")
+        self.assertIsNone(self.desktop.visible_window_id("Patterns"), "nothing hidden while the menu has the keys")
+        self.assertEqual(self.desktop.probe("cursor"), "visible")
+        self.assertTrue(self.grabber.tell("release"))
+        self.assertIsNotNone(self.desktop.window("Patterns"), "shown once the grabs are free")
+        self.assertTrue(self.desktop.frames())
+        self.assertEqual(self.desktop.probe("cursor"), "hidden")
+        self.assertFalse(self.grabber.tell("grab"), "the saver holds the grabs now")
+        before = self.grabber.keys()
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(saver.wait(), 0, "the key ended the saver")
+        self.assertEqual(self.grabber.keys(), before, "and never reached the window it hid")
+
+    def test_keys_follow_the_keymap_as_it_is_now(self):
+        saver = self.start()
+        self.assertIsNotNone(self.desktop.window("Patterns"))
+        self.assertTrue(self.desktop.frames())
+        # A spare keycode bound, while the saver runs, to a symbol that the layout lacks.
+        self.desktop.run(["xmodmap", "-e", "keycode 200 = Cyrillic_a"], check=True)
+        self.desktop.xdotool("key", "Cyrillic_a")
+        self.assertEqual(saver.wait(), 0, "the new key yields a character")
 
 
 class LifecycleTest(unittest.TestCase):

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, LineDriven, as_nobody, descendants, home_for_nobody,
+from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
                      one_line_of_ours, sleeps, wait_until)
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
@@ -144,6 +144,21 @@ class Device(LineDriven):
             raise RuntimeError(f"no virtual {kind}")
 
 
+class AppWindow(Device):
+    """An application's window of wlprobe's, mapped while the saver runs, which counts the keys that
+    reach it."""
+
+    def __init__(self, compositor):
+        super().__init__(compositor, "window")
+
+    def keys(self):
+        self.process.stdin.write("keys\n")
+        self.process.stdin.flush()
+        count = int(self.process.stdout.readline().strip().split("=")[1])
+        self.process.stdout.readline()  # done
+        return count
+
+
 def with_keyboard(test, compositor):
     """The compositor, closed after the test, and a virtual keyboard on its seat, also closed after
     it. A headless compositor has a keyboard only while a virtual one is connected: this one is
@@ -210,6 +225,16 @@ class WaylandSaverTest(unittest.TestCase):
                         "Tab yields no character")
         self.assertTrue(self.keyboard.tell("key x"))
         self.assertEqual(self.wait(), 0, self.error)
+
+    def test_a_window_that_maps_over_it_gets_no_key(self):
+        # sway hands the keyboard straight back to the saver's overlay: it goes on, and ends on a key.
+        self.start()
+        window = AppWindow(self.sway)
+        self.addCleanup(window.close)
+        self.assertIsNone(self.saver.poll(), "the saver goes on")
+        self.assertTrue(self.keyboard.tell("key x"))
+        self.assertEqual(self.wait(), 0, self.error)
+        self.assertEqual(window.keys(), 0, "the key reached no window that the saver hid")
 
     def test_a_pointer_move_ends_it(self):
         self.start()
@@ -392,6 +417,55 @@ class KWinIdleWatcherTest(unittest.TestCase):
         self.assertIn("ext_idle_notifier_v1@", protocol)
         self.assertIn(".get_idle_notification(", protocol)
         self.assertNotIn(".get_idle_timeout(", protocol, "not KDE's older protocol")
+
+
+@unittest.skipIf(os.geteuid() != 0, "runs kwin as another user, which needs root")
+class KWinKeyboardTest(unittest.TestCase):
+    """KWin gives the keyboard to a window that maps while the saver runs: the saver ends, with one
+    line, and the keys typed then reach that window as the user sees it, none hidden."""
+
+    def setUp(self):
+        self.kwin, self.keyboard = with_keyboard(self, KWin())
+
+    def test_a_window_that_takes_the_keyboard_ends_it_and_gets_no_hidden_key(self):
+        log_path = os.path.join(self.kwin.home, "saver.log")
+        with open(log_path, "w") as log:
+            saver = subprocess.Popen(self.kwin.as_nobody(self.kwin.mxq), env=dict(self.kwin.env, WAYLAND_DEBUG="1"),
+                                     stderr=log)
+        self.addCleanup(lambda: saver.poll() is None and (saver.kill(), saver.wait()))
+
+        def has_the_keyboard():
+            with open(log_path) as log:
+                protocol = log.read()
+            return ".attach(" in protocol and re.search(r"wl_keyboard@\d+\.enter\(", protocol)
+        self.assertTrue(wait_until(has_the_keyboard, 30), f"the saver draws and has the keyboard; exit {saver.poll()}")
+        window = AppWindow(self.kwin)
+        self.addCleanup(window.close)
+        self.assertEqual(saver.wait(timeout=30), 0, "the saver ends when the window takes the keyboard")
+        with open(log_path) as log:
+            told = [line for line in log if line.startswith("mxq: ")]
+        self.assertEqual(told, ["mxq: another window took the keyboard: the saver ends\n"])
+        self.assertEqual(window.keys(), 0, "no key reached it while it was hidden")
+
+
+class MutterKeyboardTest(unittest.TestCase):
+    """GNOME's mutter (nested in an Xvfb) gives the keyboard to a window that maps while the saver
+    runs, and shows it above: the saver ends, and the key typed then reaches that window as the user
+    sees it."""
+
+    def test_a_window_that_takes_the_keyboard_ends_it(self):
+        desktop = Desktop(800, 600)
+        self.addCleanup(desktop.close)
+        mutter_window = desktop.start_mutter()
+        desktop.xdotool("mousemove", "400", "300")  # over mutter's window, which then has the keys
+        saver = desktop.start()
+        self.addCleanup(saver.stop)
+        self.assertTrue(desktop.frames(5, title=mutter_window), f"the saver draws; exit {saver.process.poll()}")
+        window = LineDriven([WLPROBE, "window"], desktop.env)
+        self.addCleanup(window.close)
+        self.assertEqual(window.first, "ready")
+        self.assertEqual(saver.wait(timeout=30), 0, "the saver ends when the window takes the keyboard")
+        self.assertIn("mxq: another window took the keyboard: the saver ends", saver.error)
 
 
 @unittest.skipIf(os.geteuid() != 0, "runs weston as another user, which needs root")

@@ -1,6 +1,6 @@
 // Which pressed keys end the saver, through a real keymap (US, as xkbcommon compiles it from
 // its rules): the one rule for X11 and Wayland.
-#include "system/xkb_keys.h"
+#include "system/keyboard.h"
 
 #include <gtest/gtest.h>
 
