@@ -1,6 +1,6 @@
 // What the idle watcher asks of a desktop: to be told, without polling, when it has been idle for
-// the threshold, and whether it is idle now. One for X11 (the server's idle counter), one for
-// Wayland (the compositor's idle protocol).
+// the threshold, and whether it is idle now. Three: X11 (the server's idle counter), Wayland (the
+// compositor's idle protocol) and GNOME (mutter's idle monitor on the session bus).
 #pragma once
 
 namespace mxq {
@@ -16,6 +16,11 @@ class IdleSource {
   virtual bool Crossed() = 0;
   // Whether the desktop has been idle for the threshold now.
   virtual bool IdleNow() = 0;
+  // Whether the desktop's own setting holds the saver off now (X11: the server's screen saver
+  // turned off since the watcher started, as xdg-screensaver suspend does). Asked when the saver
+  // is due, and while it holds, every kHeldOffRecheck.
+  virtual bool HeldOff() { return false; }
+  static constexpr int kHeldOffRecheckMilliseconds = 5000;
 };
 
 }  // namespace mxq

@@ -37,13 +37,12 @@ std::unique_ptr<MutterIdle> MutterIdle::Start(SessionBus& bus, std::chrono::seco
   return idle;
 }
 
+void MutterIdle::LostTheBus() { EndWithOneLine("lost the session bus, which tells the desktop's idle time", 1); }
+
 // mutter drops the watch with the bus's connection, which goes after this.
 MutterIdle::~MutterIdle() { sd_bus_slot_unref(match_); }
 
-int MutterIdle::Fd() const { return bus_.Fd(); }
-
 bool MutterIdle::Crossed() {
-  if (!bus_.Process()) EndWithOneLine("lost the session bus, which tells the desktop's idle time", 1);
   const bool crossed = crossed_;
   crossed_ = false;
   return crossed;

@@ -17,14 +17,15 @@ namespace mxq {
 
 class MutterIdle : public IdleSource {
  public:
-  // Nothing when there is no idle monitor on the bus. The bus lost ends the program with one
-  // line and exit code 1.
+  // Nothing when there is no idle monitor on the bus. Its word comes with the bus, which the
+  // watcher processes: it has no descriptor of its own (-1), and only reads what the bus handed it.
   static std::unique_ptr<MutterIdle> Start(SessionBus& bus, std::chrono::seconds threshold);
+  [[noreturn]] static void LostTheBus();
   ~MutterIdle() override;
   MutterIdle(const MutterIdle&) = delete;
   MutterIdle& operator=(const MutterIdle&) = delete;
 
-  int Fd() const override;
+  int Fd() const override { return -1; }
   bool Crossed() override;
   bool IdleNow() override;
 

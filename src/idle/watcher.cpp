@@ -1,6 +1,7 @@
 // The idle watcher's loop: idleness, holds, the saver it runs, the end.
 #include "idle/watcher.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,14 +10,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/errors.h"
+#include "idle/desktop_shield.h"
 #include "idle/mutter_idle.h"
+#include "idle/saver_due.h"
 #include "idle/screensaver_service.h"
 #include "idle/session_bus.h"
 #include "idle/session_inhibitors.h"
@@ -50,10 +55,23 @@ std::vector<std::string> SaverWords(char** argv) {
   return words;
 }
 
-// The saver running as a child of the watcher, and a descriptor that is readable once it ends.
+// The environment of the saver: the watcher's, without a Qt platform, which concerns the setup
+// dialog alone: the saver runs natively on the session that the watcher watches.
+std::vector<char*> SaverEnvironment() {
+  std::vector<char*> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with("QT_QPA_PLATFORM=")) variables.push_back(*variable);
+  }
+  variables.push_back(nullptr);
+  return variables;
+}
+
+// The saver running as a child of the watcher, and a descriptor that is readable once it ends:
+// its pidfd, or where none can be had (seccomp, a kernel before 5.3) the read end of a pipe whose
+// other end only the saver holds, which the kernel closes when it ends.
 class SaverChild {
  public:
-  explicit SaverChild(const std::vector<std::string>& words) {
+  SaverChild(const std::string& program, const std::vector<std::string>& words) {
     std::vector<char*> argv;
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -64,15 +82,30 @@ class SaverChild {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    // The saver without the toolkit, beside the watcher; else this program, which runs it.
-    const std::string helper = HelperPath("mxq-saver");
-    const std::string program = helper.empty() ? "/proc/self/exe" : helper;
-    const int spawned = posix_spawn(&pid_, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    int ends[2] = {-1, -1};
+    const bool piped = ::pipe2(ends, O_CLOEXEC) == 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (piped) posix_spawn_file_actions_adddup2(&actions, ends[1], ends[1]);  // kept across exec
+    std::vector<char*> environment = SaverEnvironment();
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) throw Exception("cannot start the saver");
+    if (piped) ::close(ends[1]);
+    if (spawned != 0) {
+      if (piped) ::close(ends[0]);
+      pid_ = -1;
+      return;
+    }
     fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (fd_ >= 0 && piped) {
+      ::close(ends[0]);
+    } else if (piped) {
+      fd_ = ends[0];
+    }
   }
   ~SaverChild() {
+    if (pid_ < 0) return;
     if (!Ended()) ::kill(pid_, SIGTERM);  // the watcher ends: its saver with it
     ::waitpid(pid_, nullptr, 0);
     if (fd_ >= 0) ::close(fd_);
@@ -80,6 +113,7 @@ class SaverChild {
   SaverChild(const SaverChild&) = delete;
   SaverChild& operator=(const SaverChild&) = delete;
 
+  bool Started() const { return pid_ >= 0; }
   int Fd() const { return fd_; }
   bool Ended() const {
     pollfd ended{fd_, POLLIN, 0};
@@ -91,17 +125,81 @@ class SaverChild {
   int fd_ = -1;
 };
 
+// The saver's program: mxq-saver beside the watcher, else mxq, which runs the saver itself.
+std::string SaverProgram() {
+  const std::string helper = HelperPath("mxq-saver");
+  return helper.empty() ? ProgramPath() : helper;
+}
+
+}  // namespace
+
+namespace {
+
+// The idle source of the session: the compositor's protocol, else (GNOME) mutter's idle monitor
+// on the bus; the X server's counter on X11.
+std::unique_ptr<IdleSource> OpenIdleSource(Platform platform, SessionBus* bus, std::chrono::seconds threshold) {
+  if (platform != Platform::kWayland) return std::make_unique<X11Idle>(threshold);
+  try {
+    return std::make_unique<WaylandIdle>(threshold);
+  } catch (const Exception&) {
+    std::unique_ptr<IdleSource> mutter = bus != nullptr ? MutterIdle::Start(*bus, threshold) : nullptr;
+    if (!mutter) throw;
+    return mutter;
+  }
+}
+
+// GNOME's Blank Screen Delay in seconds (org.gnome.desktop.session idle-delay, 0 for never), as
+// gsettings tells it; nothing outside GNOME or without gsettings.
+std::optional<long> GnomeBlankDelay() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if (desktop == nullptr || std::string_view(desktop).find("GNOME") == std::string_view::npos) return std::nullopt;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("gsettings"), const_cast<char*>("get"),
+                  const_cast<char*>("org.gnome.desktop.session"), const_cast<char*>("idle-delay"), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "gsettings", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t read; spawned == 0 && (read = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, read);
+  ::close(ends[0]);
+  if (spawned == 0) ::waitpid(pid, nullptr, 0);
+  constexpr std::string_view kType = "uint32 ";  // "uint32 300"
+  if (!text.starts_with(kType)) return std::nullopt;
+  char* end = nullptr;
+  const long seconds = std::strtol(text.c_str() + kType.size(), &end, 10);
+  return end != text.c_str() + kType.size() ? std::optional<long>(seconds) : std::nullopt;
+}
+
+// "an idle watcher runs here already ..." from the running watcher's note ("PID SECONDS").
+std::string AlreadyRuns(const std::string& note) {
+  const std::size_t blank = note.find(' ');
+  if (blank == std::string::npos) return "an idle watcher runs on this desktop already";
+  const std::string pid = note.substr(0, blank);
+  return "an idle watcher runs on this desktop already (PID " + pid + ", --idle " + note.substr(blank + 1) +
+         "): 'kill " + pid + "' ends it";
+}
+
 }  // namespace
 
 int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSignals) {
-  const Platform platform = ChoosePlatform();
+  const Platform platform = SessionPlatform();
   QuietenDesktopLibraries();
-  if (platform == Platform::kOther) {
-    SayLine("--idle watches X11 and Wayland desktops, not the Qt platform '" + std::string(std::getenv("QT_QPA_PLATFORM")) + "'");
+  InstanceLock lock = InstanceLock::ForDesktop("idle " + DesktopIdentity(platform));
+  if (lock.state() == InstanceLock::State::kTaken) {
+    SayLine(AlreadyRuns(lock.Note()));
+    return kExitOrderly;
+  }
+  if (lock.state() == InstanceLock::State::kNotAFile) {
+    SayLine("the lock " + lock.Path().string() + " is not a regular file; remove it to start the idle watcher");
     return kExitFailure;
   }
-  const InstanceLock lock = InstanceLock::ForDesktop("idle " + DesktopIdentity(platform));
-  if (lock.state() == InstanceLock::State::kTaken) return kExitOrderly;
   if (!DesktopAnswers(platform)) return kExitCannotReachDesktop;
   try {
     const QuitRequest quit;
@@ -109,51 +207,83 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     const std::chrono::seconds threshold(*options.idleSeconds);
     // One connection to the session bus, where there is one, for all that is said there.
     std::unique_ptr<SessionBus> bus = SessionBus::Open();
-    std::unique_ptr<IdleSource> source;
-    bool idleOnTheBus = false;  // it processes the bus as it reads, and cannot do without it
-    if (platform == Platform::kWayland) {
-      try {
-        source = std::make_unique<WaylandIdle>(threshold);
-      } catch (const Exception&) {
-        // GNOME: mutter's idle monitor on the session bus.
-        if (bus) source = MutterIdle::Start(*bus, threshold);
-        if (!source) throw;
-        idleOnTheBus = true;
-      }
-    } else {
-      source = std::make_unique<X11Idle>(threshold);
-    }
-    IdleSource& idle = *source;
-    // A hold that ends while the desktop is idle already: the saver comes now.
-    bool released = false;
+    const std::unique_ptr<IdleSource> idle = OpenIdleSource(platform, bus.get(), threshold);
+    // Asked once more whether the desktop is idle now: at the start (it may be idle already), and
+    // when a hold ends.
+    bool askIdle = true;
     std::unique_ptr<ScreenSaverService> service;
     std::unique_ptr<SessionInhibitors> session;
+    std::unique_ptr<DesktopShield> shield;
+    bool shieldRaised = false;  // the saver it covers ends
     if (bus) {
-      service = ScreenSaverService::Start(*bus, [&released] { released = true; });
-      session = SessionInhibitors::Start(*bus, [&released] { released = true; });
+      service = ScreenSaverService::Start(*bus, [&askIdle] { askIdle = true; });
+      session = SessionInhibitors::Start(*bus, [&askIdle] { askIdle = true; });
+      shield = DesktopShield::Start(*bus, !service, [&shieldRaised] { shieldRaised = true; });
     }
+    // GNOME blanks (and locks) the screen at its own time: a saver due no sooner is never seen.
+    if (const std::optional<long> blank = GnomeBlankDelay(); blank && *blank > 0 && *blank <= threshold.count()) {
+      SayLine("GNOME blanks the screen after " + std::to_string(*blank) + " s, before the saver's " +
+              std::to_string(threshold.count()) + " s: set a longer Blank Screen Delay in Settings, Power "
+              "(gsettings set org.gnome.desktop.session idle-delay SECONDS), or a shorter --idle");
+    }
+    // Set up: a second watcher reads who runs here.
+    lock.SetNote(std::to_string(::getpid()) + " " + std::to_string(*options.idleSeconds));
     const std::vector<std::string> words = SaverWords(argv);
     std::unique_ptr<SaverChild> saver;
+    bool toldNoSaver = false;
+    bool heldOff = false;  // the desktop's own setting held it off when it was due: looked at again
     for (;;) {
-      std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle.Fd(), POLLIN, 0}};
+      std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle->Fd(), POLLIN, 0}};
       if (bus) watched.push_back({bus->Fd(), bus->Events(), 0});
       if (saver) watched.push_back({saver->Fd(), POLLIN, 0});
-      if (::poll(watched.data(), watched.size(), bus ? bus->WaitMilliseconds() : -1) < 0) continue;
+      int wait = askIdle ? 0 : bus ? bus->WaitMilliseconds() : -1;
+      if (heldOff && (wait < 0 || wait > IdleSource::kHeldOffRecheckMilliseconds)) {
+        wait = IdleSource::kHeldOffRecheckMilliseconds;
+      }
+      if (::poll(watched.data(), watched.size(), wait) < 0) continue;
       if (watched[0].revents != 0) return kExitOrderly;  // the saver, if any, ends with the watcher
-      // A bus that went takes its holds with it, and is watched no more.
-      if (bus && !idleOnTheBus && !bus->Process()) {
+      // The bus is processed here, once a wake, for every party on it (mutter's idle monitor
+      // included). A bus that went takes its holds with it.
+      if (bus && !bus->Process()) {
+        if (idle->Fd() < 0) MutterIdle::LostTheBus();  // the bus told the idle time
         service.reset();
         session.reset();
+        shield.reset();
         bus.reset();
       }
-      bool due = idle.Crossed();
-      if (released) {
-        released = false;
-        due |= idle.IdleNow();
+      if (shieldRaised) {  // GNOME's blank or lock, KDE's: nothing of the saver would show
+        shieldRaised = false;
+        saver.reset();
       }
       if (saver && saver->Ended()) saver.reset();
-      const bool held = (service && service->Held()) || (due && !saver && session && session->Held());
-      if (due && !saver && !held) saver = std::make_unique<SaverChild>(words);
+      WatchedMoment moment;
+      moment.crossed = idle->Crossed();
+      if (heldOff && !idle->HeldOff()) {
+        heldOff = false;
+        askIdle = true;
+      }
+      if (askIdle) {
+        askIdle = false;
+        moment.idleAgain = idle->IdleNow();
+      }
+      moment.saverRuns = saver != nullptr;
+      moment.held = (service && service->Held());
+      moment.shielded = shield && shield->Up();
+      if (!SaverDue(moment)) continue;
+      // Asked only when the saver is due: each costs a round trip.
+      if (session && session->Held()) continue;
+      if (idle->HeldOff()) {
+        heldOff = true;
+        continue;
+      }
+      const std::string program = SaverProgram();
+      if (!program.empty()) saver = std::make_unique<SaverChild>(program, words);
+      if (saver && !saver->Started()) saver.reset();
+      if (!saver && !toldNoSaver) {
+        SayLine("cannot run the saver: neither mxq-saver nor mxq can be started from beside " +
+                std::filesystem::read_symlink("/proc/self/exe").string());
+        toldNoSaver = true;
+      }
     }
   } catch (const std::exception& error) {
     SayLine(error.what());

@@ -66,7 +66,15 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
                                   value.lo,    XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION,
                                   static_cast<std::uint32_t>(delta.hi), delta.lo, 1};
   xcb_sync_create_alarm(xcb_, alarm_, mask, values);
-  xcb_flush(xcb_);
+  serverSaverAtStart_ = ServerSaverOn();
+}
+
+bool X11Idle::ServerSaverOn() {
+  xcb_get_screen_saver_reply_t* reply = xcb_get_screen_saver_reply(xcb_, xcb_get_screen_saver(xcb_), nullptr);
+  if (reply == nullptr && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+  const bool on = reply != nullptr && reply->timeout != 0;
+  std::free(reply);
+  return on;
 }
 
 X11Idle::~X11Idle() { xcb_disconnect(xcb_); }

@@ -24,6 +24,10 @@ class X11Idle : public IdleSource {
   int Fd() const override { return xcb_get_file_descriptor(xcb_); }
   bool Crossed() override;
   bool IdleNow() override;
+  // The server's own screen saver turned off (xset s off) since the watcher started: how
+  // xdg-screensaver suspend holds savers off on desktops without a known daemon. One a user
+  // turned off before the watcher started is their setting, not a hold.
+  bool HeldOff() override { return serverSaverAtStart_ && !ServerSaverOn(); }
 
  private:
   xcb_connection_t* xcb_;
@@ -31,6 +35,9 @@ class X11Idle : public IdleSource {
   xcb_sync_counter_t counter_ = 0;
   xcb_sync_alarm_t alarm_ = 0;
   std::uint8_t firstEvent_ = 0;
+  bool serverSaverAtStart_ = false;
+
+  bool ServerSaverOn();
 };
 
 }  // namespace mxq

@@ -19,6 +19,17 @@ std::string HelperPath(const char* name) {
   return "";
 }
 
+std::string ProgramPath() {
+  std::error_code error;
+  const std::filesystem::path helper = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  for (const std::filesystem::path& program : {helper.parent_path() / "mxq",
+                                               helper.parent_path() / MXQ_BINDIR_FROM_LIBEXEC / "mxq"}) {
+    if (program != helper && ::access(program.c_str(), X_OK) == 0) return program;
+  }
+  return "";
+}
+
 void ExecHelper(const char* name, char** argv) {
   const std::string helper = HelperPath(name);
   if (!helper.empty()) ::execv(helper.c_str(), argv);

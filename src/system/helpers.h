@@ -8,6 +8,9 @@ namespace mxq {
 
 // The helper's path; empty when there is none.
 std::string HelperPath(const char* name);
+// The program mxq from a helper's place: beside it (a build) or in the install's bin folder;
+// empty when there is none.
+std::string ProgramPath();
 
 // Replaces the process with the helper, run with the same arguments; returns when there is none.
 void ExecHelper(const char* name, char** argv);

@@ -14,9 +14,18 @@
 
 namespace mxq {
 
-InstanceLock::InstanceLock(const std::filesystem::path& file) {
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) return;  // kUnavailable
+InstanceLock::InstanceLock(const std::filesystem::path& file) : path_(file) {
+  // Never blocks on a FIFO, never follows a link.
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  struct stat info {};
+  const bool opened = fd_ >= 0;
+  if (opened ? ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) : (errno == ELOOP || errno == EISDIR)) {
+    state_ = State::kNotAFile;
+    if (opened) ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  if (!opened) return;  // kUnavailable
   int result;
   do {
     result = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -26,8 +35,21 @@ InstanceLock::InstanceLock(const std::filesystem::path& file) {
     return;
   }
   state_ = errno == EWOULDBLOCK ? State::kTaken : State::kUnavailable;
+  if (state_ == State::kTaken) {
+    char text[256];
+    const ssize_t read = ::pread(fd_, text, sizeof text, 0);
+    if (read > 0) note_.assign(text, static_cast<std::size_t>(read));
+    note_ = note_.substr(0, note_.find('\n'));
+  }
   ::close(fd_);
   fd_ = -1;
+}
+
+void InstanceLock::SetNote(std::string_view note) {
+  if (fd_ < 0) return;
+  const std::string line = std::string(note.substr(0, 200)) + "\n";
+  if (::ftruncate(fd_, 0) != 0) return;
+  (void)!::pwrite(fd_, line.data(), line.size(), 0);  // a note not written is only not read
 }
 
 InstanceLock InstanceLock::ForDesktop(std::string_view desktop) {
@@ -35,7 +57,8 @@ InstanceLock InstanceLock::ForDesktop(std::string_view desktop) {
   return path ? InstanceLock(*path) : InstanceLock();
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_), state_(other.state_) {
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(other.fd_), state_(other.state_), path_(std::move(other.path_)), note_(std::move(other.note_)) {
   other.fd_ = -1;
   other.state_ = State::kUnavailable;
 }

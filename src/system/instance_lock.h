@@ -16,6 +16,7 @@ class InstanceLock {
     kHeld,         // this process is the one instance
     kTaken,        // another instance holds the lock
     kUnavailable,  // no safe place for the lock: the saver runs without one
+    kNotAFile,     // a folder, a link, a FIFO or a device where the lock file goes
   };
 
   // Takes the lock at the given file without waiting.
@@ -31,6 +32,12 @@ class InstanceLock {
   ~InstanceLock();
 
   State state() const { return state_; }
+  const std::filesystem::path& Path() const { return path_; }
+
+  // What the holder says of itself in the lock file, for a later start to read: one line.
+  void SetNote(std::string_view note);
+  // The holder's note, read when the lock was found taken; empty otherwise.
+  const std::string& Note() const { return note_; }
 
   // FileName(desktop) in $XDG_RUNTIME_DIR when that folder is the user's own and not writable by
   // others; else in a folder /tmp/mxq-<uid> of the user's own, made with mode 0700. Nothing when
@@ -47,6 +54,8 @@ class InstanceLock {
 
   int fd_ = -1;
   State state_ = State::kUnavailable;
+  std::filesystem::path path_;
+  std::string note_;
 };
 
 }  // namespace mxq

@@ -56,6 +56,8 @@ bool XAnswers() {
 
 }  // namespace
 
+Platform SessionPlatform() { return Variable("WAYLAND_DISPLAY").empty() ? Platform::kXcb : Platform::kWayland; }
+
 Platform ChoosePlatform() {
   const bool waylandSession = !Variable("WAYLAND_DISPLAY").empty();
   if (Variable("QT_QPA_PLATFORM").empty()) return waylandSession ? Platform::kWayland : Platform::kXcb;

@@ -13,6 +13,9 @@ enum class Platform { kXcb, kWayland, kOther };
 // ("wayland;xcb": Wayland in a Wayland session, else X11). (A hosted saver speaks X11 itself,
 // whatever the session.)
 Platform ChoosePlatform();
+// The session itself, whatever Qt platform is chosen: Wayland where WAYLAND_DISPLAY names a
+// compositor, else X11. What the idle watcher watches.
+Platform SessionPlatform();
 
 // The desktop the saver runs on, for the instance lock to tell desktops apart: "x11 HOST:N" for
 // an X display (its screen dropped; no host, "unix" and "localhost" are this machine), "wayland

@@ -3,15 +3,18 @@ idle time and again after the next one, input holds it off (xdotool's XTEST inpu
 server's idle time), and so does an application that holds the screen saver off through
 org.freedesktop.ScreenSaver on a session bus of the test's own, until it lets go or goes."""
 
+import glob
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
-from desktop import MXQ, Desktop, descendants, one_line_of_ours, sleeps, wait_until
+from desktop import MXQ, MXQ_IDLE, Desktop, descendants, one_line_of_ours, sleeps, wait_until
 
 IDLE = 2  # seconds
 
@@ -66,6 +69,30 @@ def line(channel, condition):
 GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
 GLib.MainLoop().run()
 '''
+
+
+# The desktop's own screen shield, as GNOME Shell serves it (org.gnome.ScreenSaver) or KDE's
+# ksmserver (org.freedesktop.ScreenSaver): GetActive, and ActiveChanged on "up" and "down".
+SHIELD = """
+import sys
+from gi.repository import Gio, GLib
+name, path = sys.argv[1], "/" + sys.argv[1].replace(".", "/")
+XML = f'''<node><interface name="{name}"><method name="GetActive"><arg type="b" direction="out"/></method>
+  <signal name="ActiveChanged"><arg type="b"/></signal></interface></node>'''
+active = [False]
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+bus.register_object(path, Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0],
+                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (active[0],))), None, None)
+Gio.bus_own_name_on_connection(bus, name, 0, lambda *_: print("owned", flush=True), None)
+def line(channel, condition):
+    active[0] = channel.readline().strip() == "up"
+    bus.emit_signal(None, path, name, "ActiveChanged", GLib.Variant("(b)", (active[0],)))
+    bus.flush_sync(None)
+    print("told", flush=True)
+    return True
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
+GLib.MainLoop().run()
+"""
 
 
 class IdleTest(unittest.TestCase):
@@ -175,12 +202,129 @@ class IdleTest(unittest.TestCase):
         saver = list(descendants(self.watcher.pid))
         self.assertEqual(len(saver), 1, "the saver runs as its child")
         second = subprocess.run([MXQ, "--idle", "5"], env=self.desktop.env, capture_output=True, text=True, timeout=30)
-        self.assertEqual((second.returncode, second.stderr), (0, ""), "one watcher per desktop")
+        self.assertEqual(second.returncode, 0, "one watcher per desktop")
+        pid = self.watcher.pid
+        self.assertEqual(one_line_of_ours(self, second.stderr),
+                         f"mxq: an idle watcher runs on this desktop already (PID {pid}, --idle {IDLE}): "
+                         f"'kill {pid}' ends it")
         self.watcher.send_signal(signal.SIGTERM)
         self.assertEqual(self.watcher.wait(timeout=10), 0)
         self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{saver[0]}") or
                                    open(f"/proc/{saver[0]}/stat").read().split()[2] == "Z", 10), "its saver ended too")
         self.assertTrue(wait_until(lambda: not self.shown(), 10))
+
+
+class ShieldTest(unittest.TestCase):
+    """GNOME's blank and lock, and KDE's, come at their own time: the saver under them ends, none
+    comes while they are up, and the next comes at the next idle time after they go."""
+
+    def test_the_desktops_shield_ends_the_saver_and_holds_the_next_one_off(self):
+        for name in ("org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"):
+            with self.subTest(name):
+                desktop = Desktop(400, 300)
+                self.addCleanup(desktop.close)
+                desktop.start_session_bus()
+                shield = subprocess.Popen(["/usr/bin/python3", "-c", SHIELD, name], env=desktop.env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                self.addCleanup(IdleTest.end, shield)
+                self.assertEqual(shield.stdout.readline().strip(), "owned")
+                watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=desktop.env, stderr=subprocess.PIPE,
+                                           text=True)
+                self.addCleanup(IdleTest.end, watcher)
+
+                def shown():
+                    return desktop.probe("geometry", "Patterns") != ""
+
+                def tell(word):
+                    shield.stdin.write(word + "\n")
+                    shield.stdin.flush()
+                    self.assertEqual(shield.stdout.readline().strip(), "told")
+                self.assertTrue(wait_until(shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
+                tell("up")
+                self.assertTrue(wait_until(lambda: not shown(), 10), "the shield ends the saver")
+                desktop.xdotool("mousemove_relative", "1", "0")
+                end = time.monotonic() + 3 * IDLE
+                while time.monotonic() < end:
+                    self.assertFalse(shown(), "none while the shield is up")
+                    time.sleep(0.2)
+                tell("down")
+                desktop.xdotool("mousemove_relative", "1", "0")  # unlocked: the user's input
+                self.assertTrue(wait_until(shown, 10 * IDLE), "the next idle time brings the saver again")
+                self.assertIsNone(watcher.poll())
+
+
+class IdleStartTest(unittest.TestCase):
+    """The watcher as it starts: on a desktop that is idle already, beside the X server's own
+    screen saver as a user or xdg-screensaver sets it, without mxq-saver."""
+
+    def setUp(self):
+        self.desktop = Desktop(400, 300)
+        self.addCleanup(self.desktop.close)
+
+    def start(self, program=MXQ, seconds=IDLE):
+        """The watcher, once it is set up: its lock says who it is."""
+        watcher = subprocess.Popen([program, "--idle", str(seconds)], env=self.desktop.env, stderr=subprocess.PIPE,
+                                   text=True)
+        self.addCleanup(IdleTest.end, watcher)
+        locks = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], "mxq-idle_*.lock")
+        self.assertTrue(wait_until(lambda: any(open(lock).read().startswith(f"{watcher.pid} ")
+                                               for lock in glob.glob(locks))),
+                        f"the watcher is set up; {watcher.poll()}")
+        return watcher
+
+    def shown(self):
+        return self.desktop.probe("geometry", "Patterns") != ""
+
+    def test_a_desktop_idle_already_gets_the_saver_at_once(self):
+        time.sleep(IDLE + 0.5)  # no input since the server started: idle for longer than IDLE
+        watcher = self.start()
+        self.assertTrue(wait_until(self.shown, IDLE), f"the saver comes at once; watcher {watcher.poll()}")
+
+    def test_the_servers_saver_turned_off_after_the_start_holds_it_off_until_it_is_on_again(self):
+        watcher = self.start()
+        self.desktop.run(["xset", "s", "off"], check=True)  # as xdg-screensaver suspend does
+        self.desktop.xdotool("mousemove_relative", "1", "0")  # the idle time counts from here
+        end = time.monotonic() + 3 * IDLE
+        while time.monotonic() < end:
+            self.assertFalse(self.shown(), "held off")
+            time.sleep(0.2)
+        self.desktop.run(["xset", "s", "on"], check=True)  # as xdg-screensaver resume does
+        self.assertTrue(wait_until(self.shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
+
+    def test_the_servers_saver_off_before_the_start_is_the_users_setting(self):
+        self.desktop.run(["xset", "s", "off"], check=True)
+        watcher = self.start()
+        self.desktop.xdotool("mousemove_relative", "1", "0")
+        self.assertTrue(wait_until(self.shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
+
+    def test_on_gnome_a_blank_screen_delay_not_longer_is_told_once(self):
+        # GNOME's defaults: blank after 300 s.
+        self.desktop.env.update(XDG_CURRENT_DESKTOP="ubuntu:GNOME", GSETTINGS_BACKEND="memory")
+        for seconds, told in ((300, True), (301, True), (299, False)):
+            with self.subTest(seconds=seconds):
+                watcher = self.start(seconds=seconds)
+                watcher.send_signal(signal.SIGTERM)
+                self.assertEqual(watcher.wait(timeout=10), 0)
+                error = watcher.stderr.read()
+                if told:
+                    self.assertEqual(one_line_of_ours(self, error),
+                                     f"mxq: GNOME blanks the screen after 300 s, before the saver's {seconds} s: "
+                                     "set a longer Blank Screen Delay in Settings, Power (gsettings set "
+                                     "org.gnome.desktop.session idle-delay SECONDS), or a shorter --idle")
+                else:
+                    self.assertEqual(error, "")
+
+    def test_without_mxq_saver_mxq_runs_the_saver(self):
+        folder = tempfile.mkdtemp(prefix="mxq-no-saver-")
+        self.addCleanup(shutil.rmtree, folder)
+        for program in (MXQ, MXQ_IDLE):
+            shutil.copy(program, folder)
+        watcher = self.start(os.path.join(folder, os.path.basename(MXQ)))
+        self.desktop.xdotool("mousemove_relative", "1", "0")
+        self.assertTrue(wait_until(self.shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
+        self.desktop.xdotool("key", "x")
+        self.assertTrue(wait_until(lambda: not self.shown(), 10), "a key ends it")
+        self.assertIsNone(watcher.poll())
 
 
 class MutterIdleTest(unittest.TestCase):

@@ -381,6 +381,16 @@ class IdleWatcherTest(unittest.TestCase):
         self.assertEqual(watcher.wait(timeout=10), 0)
         self.assertTrue(wait_until(lambda: not self.covered(), 30), "its saver ends with it")
 
+    def test_a_qt_platform_of_xcb_concerns_the_dialog_only(self):
+        # Set for every Qt program, as many users of a Wayland session do: the watcher still
+        # watches the compositor, and its saver covers the outputs natively.
+        self.sway.env["QT_QPA_PLATFORM"] = "xcb"
+        watcher = self.sway.start("--idle", str(self.IDLE))
+        self.addCleanup(lambda: (watcher.kill(), watcher.wait()))
+        self.assertTrue(wait_until(self.covered, 30), f"the saver comes; watcher {watcher.poll()}")
+        self.assertTrue(self.keyboard.tell("key x"))
+        self.assertTrue(wait_until(lambda: not self.covered(), 30), "a key ends it")
+
 
 @unittest.skipIf(os.geteuid() != 0, "runs kwin as another user, which needs root")
 class KWinIdleWatcherTest(unittest.TestCase):

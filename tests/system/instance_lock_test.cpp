@@ -2,6 +2,7 @@
 #include "system/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,31 @@ TEST(InstanceLockTest, OneHolderAtATime) {
     EXPECT_EQ(InstanceLock(file).state(), State::kTaken);
   }
   EXPECT_EQ(InstanceLock(file).state(), State::kHeld) << "freed with its holder";
+}
+
+TEST(InstanceLockTest, ALaterStartReadsTheHoldersNote) {
+  testing::TempDir dir;
+  const auto file = dir / "mxq.lock";
+  InstanceLock first(file);
+  first.SetNote("1234 300\nnot this");
+  first.SetNote("1234 300");  // replaced whole
+  const InstanceLock second(file);
+  EXPECT_EQ(second.state(), State::kTaken);
+  EXPECT_EQ(second.Note(), "1234 300");
+}
+
+TEST(InstanceLockTest, SomethingOtherThanAFileAtThePathIsTold) {
+  testing::TempDir dir;
+  const auto folder = dir / "folder.lock";
+  const auto link = dir / "link.lock";
+  const auto fifo = dir / "fifo.lock";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& path : {folder, link, fifo}) {
+    EXPECT_EQ(InstanceLock(path).state(), State::kNotAFile) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "the link is not followed";
 }
 
 TEST(InstanceLockTest, AKilledHolderFreesTheLock) {
