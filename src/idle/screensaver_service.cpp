@@ -1,7 +1,10 @@
 // The screen-saver service: the name, the two methods, and the holders' connections.
 #include "idle/screensaver_service.h"
 
+#include <malloc.h>
 #include <systemd/sd-bus.h>
+
+#include <cerrno>
 
 namespace mxq {
 
@@ -36,7 +39,7 @@ std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(SessionBus& bus, s
 }
 
 ScreenSaverService::~ScreenSaverService() {
-  for (auto& [cookie, track] : holds_) sd_bus_track_unref(track);
+  sd_bus_slot_unref(ownerChanges_);
   for (sd_bus_slot* slot : objects_) sd_bus_slot_unref(slot);
   sd_bus_release_name(bus_.Get(), kName);
 }
@@ -45,45 +48,62 @@ int ScreenSaverService::Inhibit(sd_bus_message* call) {
   const char* application = nullptr;
   const char* reason = nullptr;
   if (const int read = sd_bus_message_read(call, "ss", &application, &reason); read < 0) return read;
-  sd_bus_track* track = nullptr;
-  if (const int made = sd_bus_track_new(bus_.Get(), &track, [](sd_bus_track* t, void* data) {
-        Of(data).HolderGone(t);
-        return 0;
-      }, this); made < 0) {
-    return made;
+  const char* sender = sd_bus_message_get_sender(call);
+  if (sender == nullptr) return -EINVAL;
+  const bool known = holds_.HasHolder(sender);
+  if (!known) {
+    // The holder's end heard from now on, then asked whether it went before that.
+    if (ownerChanges_ == nullptr &&
+        sd_bus_match_signal(bus_.Get(), &ownerChanges_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "NameOwnerChanged",
+                            [](sd_bus_message* m, void* data, sd_bus_error*) {
+                              Of(data).OwnerChanged(m);
+                              return 0;
+                            },
+                            this) < 0) {
+      return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_FAILED, "cannot follow the holder");
+    }
+    int there = 0;
+    sd_bus_message* reply = nullptr;
+    const bool asked = sd_bus_call_method(bus_.Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s", sender) >= 0 &&
+                       sd_bus_message_read(reply, "b", &there) >= 0;
+    sd_bus_message_unref(reply);
+    if (!asked || there == 0) {
+      Went();
+      return 0;  // no one to answer
+    }
   }
-  if (const int added = sd_bus_track_add_sender(track, call); added < 0) {
-    sd_bus_track_unref(track);
-    return added;
+  const std::optional<std::uint32_t> cookie = holds_.Add(sender);
+  if (!cookie) {
+    return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_LIMITS_EXCEEDED, "at most %zu holds per client",
+                                      Holds::kPerHolder);
   }
-  const std::uint32_t cookie = nextCookie_++;
-  holds_[cookie] = track;
-  return sd_bus_reply_method_return(call, "u", cookie);
+  return sd_bus_reply_method_return(call, "u", *cookie);
 }
 
 int ScreenSaverService::UnInhibit(sd_bus_message* call) {
   std::uint32_t cookie = 0;
   if (const int read = sd_bus_message_read(call, "u", &cookie); read < 0) return read;
-  // Only the holder ends its hold.
-  const auto hold = holds_.find(cookie);
   const char* sender = sd_bus_message_get_sender(call);
-  if (hold != holds_.end() && sender != nullptr && sd_bus_track_contains(hold->second, sender) != nullptr) End(hold);
+  if (sender != nullptr && holds_.Remove(cookie, sender)) Went();  // only the holder ends its hold
   return sd_bus_reply_method_return(call, "");
 }
 
-void ScreenSaverService::HolderGone(sd_bus_track* track) {
-  for (auto hold = holds_.begin(); hold != holds_.end(); ++hold) {
-    if (hold->second == track) {
-      End(hold);
-      return;
-    }
-  }
+void ScreenSaverService::OwnerChanged(sd_bus_message* signal) {
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* after = nullptr;
+  if (sd_bus_message_read(signal, "sss", &name, &before, &after) < 0 || after == nullptr || after[0] != '\0') return;
+  if (holds_.RemoveHolder(name)) Went();  // a connection gone: its unique name lost its owner
 }
 
-void ScreenSaverService::End(std::map<std::uint32_t, sd_bus_track*>::iterator hold) {
-  sd_bus_track_unref(hold->second);
-  holds_.erase(hold);
-  if (holds_.empty()) released_();
+void ScreenSaverService::Went() {
+  if (!holds_.Empty()) return;
+  sd_bus_slot_unref(ownerChanges_);  // no wake-ups for other clients' names while nothing holds
+  ownerChanges_ = nullptr;
+  ::malloc_trim(0);
+  released_();
 }
 
 }  // namespace mxq

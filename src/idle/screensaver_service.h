@@ -1,19 +1,18 @@
 // org.freedesktop.ScreenSaver on the session bus, where no other program owns it: what browsers
 // and video players call to hold the screen saver off while they play (Inhibit, UnInhibit). A
-// hold ends with UnInhibit of its cookie, or when the connection of the program that asked goes.
-// Spoken through sd-bus, no toolkit.
+// hold ends with UnInhibit of its cookie by its holder, or when the holder's connection goes: one
+// match on the bus's NameOwnerChanged serves every holder, and only while a hold stands. A
+// client past Holds::kPerHolder gets a D-Bus error. Spoken through sd-bus, no toolkit.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
+#include "idle/holds.h"
 #include "idle/session_bus.h"
 
 struct sd_bus_message;
 struct sd_bus_slot;
-struct sd_bus_track;
 
 namespace mxq {
 
@@ -27,22 +26,23 @@ class ScreenSaverService {
   ScreenSaverService& operator=(const ScreenSaverService&) = delete;
 
   // Whether some application holds the screen saver off.
-  bool Held() const { return !holds_.empty(); }
+  bool Held() const { return !holds_.Empty(); }
 
   // What the bus's handlers call; not for the program's own use.
   int Inhibit(sd_bus_message* call);
   int UnInhibit(sd_bus_message* call);
-  void HolderGone(sd_bus_track* track);
+  void OwnerChanged(sd_bus_message* signal);
 
  private:
   ScreenSaverService(SessionBus& bus, std::function<void()> released) : bus_(bus), released_(std::move(released)) {}
-  void End(std::map<std::uint32_t, sd_bus_track*>::iterator hold);
+  // After a hold went: the last one's end is told, its memory given back, the match dropped.
+  void Went();
 
   SessionBus& bus_;
   std::function<void()> released_;
   sd_bus_slot* objects_[2] = {nullptr, nullptr};
-  std::map<std::uint32_t, sd_bus_track*> holds_;  // by cookie: the holder's connection
-  std::uint32_t nextCookie_ = 1;
+  sd_bus_slot* ownerChanges_ = nullptr;  // while holds stand
+  Holds holds_;
 };
 
 }  // namespace mxq

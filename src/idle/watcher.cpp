@@ -188,6 +188,119 @@ std::string AlreadyRuns(const std::string& note) {
 
 }  // namespace
 
+namespace {
+
+// One watcher's state between its wake-ups: what it watches, who holds the saver off, the saver.
+class Watcher {
+ public:
+  Watcher(Platform platform, std::chrono::seconds threshold, std::vector<std::string> words)
+      : words_(std::move(words)) {
+    bus_ = SessionBus::Open();
+    idle_ = OpenIdleSource(platform, bus_.get(), threshold);
+    if (bus_) JoinBus();
+  }
+
+  // Waits for the next word of the desktop, the bus or the saver; false once the quit request came.
+  bool Wait(const QuitRequest& quit) {
+    std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle_->Fd(), POLLIN, 0}};
+    if (bus_) watched.push_back({bus_->Fd(), bus_->Events(), 0});
+    if (saver_) watched.push_back({saver_->Fd(), POLLIN, 0});
+    int wait = askIdle_ ? 0 : bus_ ? bus_->WaitMilliseconds() : -1;
+    // Looked at again every few seconds: a hold of the desktop's own setting, a bus to rejoin.
+    if ((heldOff_ || busLost_) && (wait < 0 || wait > kLookAgainMilliseconds)) wait = kLookAgainMilliseconds;
+    if (::poll(watched.data(), watched.size(), wait) < 0) return true;
+    return watched[0].revents == 0;  // the saver, if any, ends with the watcher
+  }
+
+  // Acts on what came: the bus processed once a wake for every party on it, the saver run when due.
+  void Act() {
+    if (bus_ && !bus_->Process()) LeaveBus();
+    if (!bus_ && busLost_ && (bus_ = SessionBus::Open())) {
+      busLost_ = false;
+      JoinBus();
+    }
+    if (shieldRaised_) {  // GNOME's blank or lock, KDE's: nothing of the saver would show
+      shieldRaised_ = false;
+      saver_.reset();
+    }
+    if (saver_ && saver_->Ended()) saver_.reset();
+    WatchedMoment moment;
+    moment.crossed = idle_->Crossed();
+    if (heldOff_ && !idle_->HeldOff()) {
+      heldOff_ = false;
+      askIdle_ = true;
+    }
+    if (askIdle_) {
+      askIdle_ = false;
+      moment.idleAgain = idle_->IdleNow();
+    }
+    moment.saverRuns = saver_ != nullptr;
+    moment.held = service_ && service_->Held();
+    moment.shielded = shield_ && shield_->Up();
+    if (!SaverDue(moment)) return;
+    // Asked only when the saver is due: each costs a round trip.
+    if (session_ && session_->Held()) return;
+    if (idle_->HeldOff()) {
+      heldOff_ = true;
+      return;
+    }
+    RunSaver();
+  }
+
+ private:
+  static constexpr int kLookAgainMilliseconds = IdleSource::kHeldOffRecheckMilliseconds;
+
+  // The parties on the bus: the screen-saver service (a hold's end may bring the saver now),
+  // gnome-session's inhibitors, the desktop's shield.
+  void JoinBus() {
+    service_ = ScreenSaverService::Start(*bus_, [this] { askIdle_ = true; });
+    session_ = SessionInhibitors::Start(*bus_, [this] { askIdle_ = true; });
+    shield_ = DesktopShield::Start(*bus_, !service_, [this] { shieldRaised_ = true; });
+    busServed_ = service_ || session_ || shield_;
+  }
+
+  // The bus went, its holds with it: said once, and a new bus at the session's address joined.
+  void LeaveBus() {
+    if (idle_->Fd() < 0) MutterIdle::LostTheBus();  // the bus told the idle time: nothing to watch
+    // Said once for a bus that served: not again for a try at one that was not up yet.
+    if (busServed_) SayLine("lost the session bus, and the holds on it; joining it again once it is back");
+    busServed_ = false;
+    service_.reset();
+    session_.reset();
+    shield_.reset();
+    bus_.reset();
+    busLost_ = true;
+    askIdle_ = true;
+  }
+
+  void RunSaver() {
+    const std::string program = SaverProgram();
+    if (!program.empty()) saver_ = std::make_unique<SaverChild>(program, words_);
+    if (saver_ && !saver_->Started()) saver_.reset();
+    if (!saver_ && !toldNoSaver_) {
+      SayLine("cannot run the saver: neither mxq-saver nor mxq can be started from beside " +
+              std::filesystem::read_symlink("/proc/self/exe").string());
+      toldNoSaver_ = true;
+    }
+  }
+
+  const std::vector<std::string> words_;
+  std::unique_ptr<SessionBus> bus_;  // one connection for all that is said on the bus
+  std::unique_ptr<IdleSource> idle_;
+  std::unique_ptr<ScreenSaverService> service_;
+  std::unique_ptr<SessionInhibitors> session_;
+  std::unique_ptr<DesktopShield> shield_;
+  std::unique_ptr<SaverChild> saver_;
+  bool askIdle_ = true;  // whether the desktop is idle now: at the start, and when a hold ends
+  bool heldOff_ = false;  // the desktop's own setting held the saver off when it was due
+  bool shieldRaised_ = false;
+  bool busLost_ = false;
+  bool busServed_ = false;  // the bus answered what it was asked
+  bool toldNoSaver_ = false;
+};
+
+}  // namespace
+
 int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSignals) {
   const Platform platform = SessionPlatform();
   QuietenDesktopLibraries();
@@ -205,21 +318,7 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     const QuitRequest quit;
     const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
     const std::chrono::seconds threshold(*options.idleSeconds);
-    // One connection to the session bus, where there is one, for all that is said there.
-    std::unique_ptr<SessionBus> bus = SessionBus::Open();
-    const std::unique_ptr<IdleSource> idle = OpenIdleSource(platform, bus.get(), threshold);
-    // Asked once more whether the desktop is idle now: at the start (it may be idle already), and
-    // when a hold ends.
-    bool askIdle = true;
-    std::unique_ptr<ScreenSaverService> service;
-    std::unique_ptr<SessionInhibitors> session;
-    std::unique_ptr<DesktopShield> shield;
-    bool shieldRaised = false;  // the saver it covers ends
-    if (bus) {
-      service = ScreenSaverService::Start(*bus, [&askIdle] { askIdle = true; });
-      session = SessionInhibitors::Start(*bus, [&askIdle] { askIdle = true; });
-      shield = DesktopShield::Start(*bus, !service, [&shieldRaised] { shieldRaised = true; });
-    }
+    Watcher watcher(platform, threshold, SaverWords(argv));
     // GNOME blanks (and locks) the screen at its own time: a saver due no sooner is never seen.
     if (const std::optional<long> blank = GnomeBlankDelay(); blank && *blank > 0 && *blank <= threshold.count()) {
       SayLine("GNOME blanks the screen after " + std::to_string(*blank) + " s, before the saver's " +
@@ -228,63 +327,8 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     }
     // Set up: a second watcher reads who runs here.
     lock.SetNote(std::to_string(::getpid()) + " " + std::to_string(*options.idleSeconds));
-    const std::vector<std::string> words = SaverWords(argv);
-    std::unique_ptr<SaverChild> saver;
-    bool toldNoSaver = false;
-    bool heldOff = false;  // the desktop's own setting held it off when it was due: looked at again
-    for (;;) {
-      std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle->Fd(), POLLIN, 0}};
-      if (bus) watched.push_back({bus->Fd(), bus->Events(), 0});
-      if (saver) watched.push_back({saver->Fd(), POLLIN, 0});
-      int wait = askIdle ? 0 : bus ? bus->WaitMilliseconds() : -1;
-      if (heldOff && (wait < 0 || wait > IdleSource::kHeldOffRecheckMilliseconds)) {
-        wait = IdleSource::kHeldOffRecheckMilliseconds;
-      }
-      if (::poll(watched.data(), watched.size(), wait) < 0) continue;
-      if (watched[0].revents != 0) return kExitOrderly;  // the saver, if any, ends with the watcher
-      // The bus is processed here, once a wake, for every party on it (mutter's idle monitor
-      // included). A bus that went takes its holds with it.
-      if (bus && !bus->Process()) {
-        if (idle->Fd() < 0) MutterIdle::LostTheBus();  // the bus told the idle time
-        service.reset();
-        session.reset();
-        shield.reset();
-        bus.reset();
-      }
-      if (shieldRaised) {  // GNOME's blank or lock, KDE's: nothing of the saver would show
-        shieldRaised = false;
-        saver.reset();
-      }
-      if (saver && saver->Ended()) saver.reset();
-      WatchedMoment moment;
-      moment.crossed = idle->Crossed();
-      if (heldOff && !idle->HeldOff()) {
-        heldOff = false;
-        askIdle = true;
-      }
-      if (askIdle) {
-        askIdle = false;
-        moment.idleAgain = idle->IdleNow();
-      }
-      moment.saverRuns = saver != nullptr;
-      moment.held = (service && service->Held());
-      moment.shielded = shield && shield->Up();
-      if (!SaverDue(moment)) continue;
-      // Asked only when the saver is due: each costs a round trip.
-      if (session && session->Held()) continue;
-      if (idle->HeldOff()) {
-        heldOff = true;
-        continue;
-      }
-      const std::string program = SaverProgram();
-      if (!program.empty()) saver = std::make_unique<SaverChild>(program, words);
-      if (saver && !saver->Started()) saver.reset();
-      if (!saver && !toldNoSaver) {
-        SayLine("cannot run the saver: neither mxq-saver nor mxq can be started from beside " +
-                std::filesystem::read_symlink("/proc/self/exe").string());
-        toldNoSaver = true;
-      }
-    }
+    while (watcher.Wait(quit)) watcher.Act();
+    return kExitOrderly;
   } catch (const std::exception& error) {
     SayLine(error.what());
     return kExitFailure;

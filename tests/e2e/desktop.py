@@ -150,10 +150,11 @@ class Desktop:
             if not wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])):
                 raise RuntimeError("openbox did not start")
 
-    def start_session_bus(self):
-        """A session bus of the desktop's own, in its environment from now on; it ends with the
-        desktop."""
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+    def start_session_bus(self, address=None):
+        """A session bus of the desktop's own (at the address given, else at one of its own), in its
+        environment from now on; it ends with the desktop."""
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                     *([f"--address={address}"] if address else [])], env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
 

@@ -162,6 +162,34 @@ class IdleTest(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: not self.shown(), 10))
                 self.end(holder)
 
+    def test_a_client_that_holds_too_often_gets_an_error_and_its_holds_go_with_it(self):
+        greedy = """
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+for attempt in range(300):
+    owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                          GLib.Variant("(s)", ("org.freedesktop.ScreenSaver",)), GLib.VariantType("(b)"),
+                          Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    if owned:
+        break
+    GLib.usleep(100000)
+taken = 0
+try:
+    for _ in range(1000):
+        bus.call_sync("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                      "Inhibit", GLib.Variant("(ss)", ("greedy", "again")), GLib.VariantType("(u)"),
+                      Gio.DBusCallFlags.NONE, -1, None)
+        taken += 1
+except GLib.Error as error:
+    print(taken, Gio.DBusError.get_remote_error(error), flush=True)
+"""
+        done = subprocess.run(["/usr/bin/python3", "-c", greedy], env=self.desktop.env, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.stdout.split(), ["64", "org.freedesktop.DBus.Error.LimitsExceeded"], done.stderr)
+        self.saver_comes()  # the greedy client went, and its holds with it
+        self.assertIsNone(self.watcher.poll())
+
     def test_a_gnome_session_inhibitor_holds_it_off_until_it_is_removed(self):
         session = subprocess.Popen(["/usr/bin/python3", "-c", SESSION], env=self.desktop.env, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, text=True)
@@ -212,6 +240,37 @@ class IdleTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{saver[0]}") or
                                    open(f"/proc/{saver[0]}/stat").read().split()[2] == "Z", 10), "its saver ended too")
         self.assertTrue(wait_until(lambda: not self.shown(), 10))
+
+
+class LostBusTest(unittest.TestCase):
+    def test_a_bus_that_goes_is_one_line_and_a_new_one_is_joined(self):
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        address = "unix:path=" + os.path.join(desktop.home, "bus")
+        desktop.start_session_bus(address)
+        desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address  # as a session names its bus: no guid
+        watcher = subprocess.Popen([MXQ, "--idle", "60"], env=desktop.env, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(IdleTest.end, watcher)
+
+        def holds():
+            """An application's hold taken at the watcher (which waits for its name), then let go."""
+            holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLDER], env=desktop.env, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, text=True)
+            taken = holder.stdout.readline().strip().isdigit()
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            return taken
+        self.assertTrue(holds(), "the watcher serves the bus")
+        desktop.bus.kill()
+        desktop.bus.wait()
+        os.unlink(os.path.join(desktop.home, "bus"))
+        desktop.start_session_bus(address)
+        desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.assertTrue(holds(), "and the new bus at the same address")
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(watcher.wait(timeout=10), 0)
+        self.assertEqual(one_line_of_ours(self, watcher.stderr.read()),
+                         "mxq: lost the session bus, and the holds on it; joining it again once it is back")
 
 
 class ShieldTest(unittest.TestCase):
