@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "idle/desktop_shield.h"
 #include "idle/mutter_idle.h"
+#include "idle/power_inhibitions.h"
 #include "idle/saver_due.h"
 #include "idle/screensaver_service.h"
 #include "idle/session_bus.h"
@@ -235,7 +236,7 @@ class Watcher {
       moment.idleAgain = idle_->IdleNow();
     }
     moment.saverRuns = saver_ != nullptr;
-    moment.held = service_ && service_->Held();
+    moment.held = (service_ && service_->Held()) || (power_ && power_->Held());
     moment.shielded = shield_ && shield_->Up();
     if (!SaverDue(moment)) return;
     // Asked only when the saver is due: each costs a round trip.
@@ -251,11 +252,13 @@ class Watcher {
   static constexpr int kLookAgainMilliseconds = IdleSource::kHeldOffRecheckMilliseconds;
 
   // The parties on the bus: the screen-saver service (a hold's end may bring the saver now),
-  // gnome-session's inhibitors, the desktop's shield.
+  // gnome-session's inhibitors, the desktop's shield, KDE's holds.
   void JoinBus() {
     service_ = ScreenSaverService::Start(*bus_, [this] { askIdle_ = true; });
     session_ = SessionInhibitors::Start(*bus_, [this] { askIdle_ = true; });
     shield_ = DesktopShield::Start(*bus_, !service_, [this] { shieldRaised_ = true; });
+    // Where another program serves the holds (KDE Plasma), what its desktop publishes of them.
+    if (!service_) power_ = PowerInhibitions::Start(*bus_, [this] { askIdle_ = true; });
     busServed_ = service_ || session_ || shield_;
   }
 
@@ -268,6 +271,7 @@ class Watcher {
     service_.reset();
     session_.reset();
     shield_.reset();
+    power_.reset();
     bus_.reset();
     busLost_ = true;
     askIdle_ = true;
@@ -290,6 +294,7 @@ class Watcher {
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<SessionInhibitors> session_;
   std::unique_ptr<DesktopShield> shield_;
+  std::unique_ptr<PowerInhibitions> power_;
   std::unique_ptr<SaverChild> saver_;
   bool askIdle_ = true;  // whether the desktop is idle now: at the start, and when a hold ends
   bool heldOff_ = false;  // the desktop's own setting held the saver off when it was due

@@ -95,6 +95,36 @@ GLib.MainLoop().run()
 """
 
 
+# KDE Plasma as the watcher meets it: ksmserver owns org.freedesktop.ScreenSaver, and PowerDevil
+# publishes the holds (org.freedesktop.PowerManagement.Inhibit); "hold" and "release" change them.
+PLASMA = """
+import sys
+from gi.repository import Gio, GLib
+SAVER = '''<node><interface name="org.freedesktop.ScreenSaver"><method name="GetActive">
+  <arg type="b" direction="out"/></method></interface></node>'''
+POWER = '''<node><interface name="org.freedesktop.PowerManagement.Inhibit"><method name="HasInhibit">
+  <arg type="b" direction="out"/></method><signal name="HasInhibitChanged"><arg type="b"/></signal></interface></node>'''
+held = [False]
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+bus.register_object("/org/freedesktop/ScreenSaver", Gio.DBusNodeInfo.new_for_xml(SAVER).interfaces[0],
+                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (False,))), None, None)
+bus.register_object("/org/freedesktop/PowerManagement/Inhibit", Gio.DBusNodeInfo.new_for_xml(POWER).interfaces[0],
+                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (held[0],))), None, None)
+owned = []
+for name in ("org.freedesktop.PowerManagement", "org.freedesktop.ScreenSaver"):
+    Gio.bus_own_name_on_connection(bus, name, 0, lambda *_: owned.append(1) or len(owned) == 2 and print("owned", flush=True), None)
+def line(channel, condition):
+    held[0] = channel.readline().strip() == "hold"
+    bus.emit_signal(None, "/org/freedesktop/PowerManagement/Inhibit", "org.freedesktop.PowerManagement.Inhibit",
+                    "HasInhibitChanged", GLib.Variant("(b)", (held[0],)))
+    bus.flush_sync(None)
+    print("told", flush=True)
+    return True
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
+GLib.MainLoop().run()
+"""
+
+
 class IdleTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(400, 300)
@@ -240,6 +270,34 @@ except GLib.Error as error:
         self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{saver[0]}") or
                                    open(f"/proc/{saver[0]}/stat").read().split()[2] == "Z", 10), "its saver ended too")
         self.assertTrue(wait_until(lambda: not self.shown(), 10))
+
+
+class PlasmaHoldsTest(unittest.TestCase):
+    def test_where_kde_serves_the_holds_its_published_state_holds_the_saver_off(self):
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        desktop.start_session_bus()
+        plasma = subprocess.Popen(["/usr/bin/python3", "-c", PLASMA], env=desktop.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(IdleTest.end, plasma)
+        self.assertEqual(plasma.stdout.readline().strip(), "owned")
+        plasma.stdin.write("hold\n")
+        plasma.stdin.flush()
+        self.assertEqual(plasma.stdout.readline().strip(), "told")
+        watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=desktop.env, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(IdleTest.end, watcher)
+
+        def shown():
+            return desktop.probe("geometry", "Patterns") != ""
+        desktop.xdotool("mousemove_relative", "1", "0")
+        end = time.monotonic() + 3 * IDLE
+        while time.monotonic() < end:
+            self.assertFalse(shown(), "a video plays: held off")
+            time.sleep(0.2)
+        plasma.stdin.write("release\n")
+        plasma.stdin.flush()
+        self.assertEqual(plasma.stdout.readline().strip(), "told")
+        self.assertTrue(wait_until(shown, 10 * IDLE), f"idle all along: the saver comes; watcher {watcher.poll()}")
 
 
 class LostBusTest(unittest.TestCase):
@@ -409,18 +467,14 @@ class MutterIdleTest(unittest.TestCase):
 
 class IdleValuesTest(unittest.TestCase):
     def test_a_bad_idle_time_is_one_line_and_1(self):
+        # The values themselves are the options' unit table's; here the program's answer to one.
         desktop = Desktop(400, 300)
         self.addCleanup(desktop.close)
-        bad = "mxq: --idle: '{}' is not a number of seconds from 1 to 86400"
-        cases = [(["--idle"], "mxq: --idle needs a value")]
-        cases += [(["--idle", value], bad.format(value)) for value in ("0", "-5", "1.5", "86401", "99999999999", "+5")]
-        cases += [(["--idle=abc"], bad.format("abc"))]
-        for words, line in cases:
-            with self.subTest(words=words):
-                done = subprocess.run([MXQ, *words], env=desktop.env, capture_output=True, text=True, timeout=30)
-                self.assertEqual(done.returncode, 1)
-                self.assertEqual(one_line_of_ours(self, done.stderr), line)
-                self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing started")
+        done = subprocess.run([MXQ, "--idle", "0"], env=desktop.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(one_line_of_ours(self, done.stderr),
+                         "mxq: --idle: '0' is not a number of seconds from 1 to 86400")
+        self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing started")
 
 
 if __name__ == "__main__":

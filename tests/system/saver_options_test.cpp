@@ -63,6 +63,14 @@ TEST(SaverOptionsErrorTest, NameTheOption) {
       {"--", "unknown option '--' (mxq --help lists them)"},
       {"--trails=1", "--trails takes no value"},
       {"-root=yes", "--root takes no value"},
+      {"--idle", "--idle needs a value"},
+      {"--idle 0", "--idle: '0' is not a number of seconds from 1 to 86400"},
+      {"--idle -5", "--idle: '-5' is not a number of seconds from 1 to 86400"},
+      {"--idle +5", "--idle: '+5' is not a number of seconds from 1 to 86400"},
+      {"--idle 1.5", "--idle: '1.5' is not a number of seconds from 1 to 86400"},
+      {"--idle 86401", "--idle: '86401' is not a number of seconds from 1 to 86400"},
+      {"--idle 99999999999", "--idle: '99999999999' is not a number of seconds from 1 to 86400"},
+      {"--idle=abc", "--idle: 'abc' is not a number of seconds from 1 to 86400"},
   };
   for (const auto& [commandLine, message] : cases) {
     try {
@@ -72,6 +80,13 @@ TEST(SaverOptionsErrorTest, NameTheOption) {
       EXPECT_EQ(error.what(), std::string(message));
     }
   }
+}
+
+TEST(SaverOptionsTest, IdleTakesWholeSecondsFromOneToADay) {
+  EXPECT_EQ(ParseSaverOptions(CommandLine("--idle 1")).idleSeconds, 1);
+  EXPECT_EQ(ParseSaverOptions(CommandLine("-idle=300 --num-bugs 3")).idleSeconds, 300);
+  EXPECT_EQ(ParseSaverOptions(CommandLine("--idle 86400")).idleSeconds, 86400);
+  EXPECT_FALSE(ParseSaverOptions(CommandLine("--num-bugs 3")).idleSeconds);
 }
 
 TEST(SaverOptionsTest, DefaultsLeaveTheFileUnread) {
