@@ -41,6 +41,10 @@ void X11Saver::OpenOwn() {
     blank_ = xcb_generate_id(xcb_);
     xcb_create_cursor(xcb_, blank_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
     xcb_free_pixmap(xcb_, empty);
+    // The black of a picture restarted: pixel 0 on every TrueColor visual.
+    black_ = xcb_generate_id(xcb_);
+    const std::uint32_t gcValues[] = {0, 0};  // foreground black, no graphics exposures
+    xcb_create_gc(xcb_, black_, root_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
   } else {  // a window manager's close
     wmProtocols_ = Atom(xcb_, "WM_PROTOCOLS");
     wmDeleteWindow_ = Atom(xcb_, "WM_DELETE_WINDOW");
@@ -67,9 +71,9 @@ void X11Saver::OpenOwn() {
   if (mode_ == Mode::kSaver) {
     SetUpKeyboard();
     ending_.Watch();
+    TakeGrabsAndShow();  // before the windows: held, each maps as it is made
   }
   Cover();
-  if (mode_ == Mode::kSaver) TakeGrabsAndShow();
 }
 
 void X11Saver::SetUpKeyboard() {

@@ -233,11 +233,14 @@ void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& b
 }
 
 void X11Saver::ShowBlack(Surface& surface) {
-  // Its background is black: cleared, the changed areas show the bitmap.
+  std::vector<xcb_rectangle_t> fills;
   for (const Rect& area : surface.scene.Changed()) {
-    if (area.Empty()) continue;  // a width of 0 would clear to the edge
-    xcb_clear_area(xcb_, 0, surface.window, static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
-                   static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top));
+    if (area.Empty()) continue;
+    fills.push_back({static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
+                     static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top)});
+  }
+  if (!fills.empty()) {
+    xcb_poly_fill_rectangle(xcb_, surface.window, black_, static_cast<std::uint32_t>(fills.size()), fills.data());
   }
   surface.scene.ClearChanged();
 }

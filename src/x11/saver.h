@@ -124,8 +124,7 @@ class X11Saver final : public DrivenSaver {
   // once they are, the windows mapped.
   void TakeGrabsAndShow();
   bool WaitsForGrabs() const { return !hosted_ && mode_ == Mode::kSaver && !grabbed_; }
-  // A scene just restarted or reset, shown by clearing its changed areas to the window's black
-  // background: a fill, no image.
+  // A scene just restarted or reset, shown by filling its changed areas black: a fill, no image.
   void ShowBlack(Surface& surface);
 
   void Take(const xcb_generic_event_t& event, Batch& batch);
@@ -158,6 +157,7 @@ class X11Saver final : public DrivenSaver {
   xcb_atom_t wmProtocols_ = 0;
   xcb_atom_t wmDeleteWindow_ = 0;
   xcb_cursor_t blank_ = 0;
+  xcb_gcontext_t black_ = 0;  // fills black (its own windows above everything)
   bool grabbed_ = false;  // both grabs held
   bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
   static constexpr int kRaiseTicks = 3;
