@@ -71,58 +71,59 @@ GLib.MainLoop().run()
 '''
 
 
-# The desktop's own screen shield, as GNOME Shell serves it (org.gnome.ScreenSaver) or KDE's
-# ksmserver (org.freedesktop.ScreenSaver): GetActive, and ActiveChanged on "up" and "down".
-SHIELD = """
+# A desktop service that publishes one yes-or-no state: a method that asks it and a signal that
+# tells each change. Words: the names it owns (comma-separated), the object path, the interface,
+# the method, the signal, and the line that makes the state true (any other line makes it false).
+# Prints "owned" once it owns them all, and "told" for each line once the signal is out.
+STATE = """
 import sys
 from gi.repository import Gio, GLib
-name, path = sys.argv[1], "/" + sys.argv[1].replace(".", "/")
-XML = f'''<node><interface name="{name}"><method name="GetActive"><arg type="b" direction="out"/></method>
-  <signal name="ActiveChanged"><arg type="b"/></signal></interface></node>'''
-active = [False]
+names, path, interface, method, signal, yes = sys.argv[1].split(","), *sys.argv[2:]
+XML = f'''<node><interface name="{interface}"><method name="{method}"><arg type="b" direction="out"/></method>
+  <signal name="{signal}"><arg type="b"/></signal></interface></node>'''
+state = [False]
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 bus.register_object(path, Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0],
-                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (active[0],))), None, None)
-Gio.bus_own_name_on_connection(bus, name, 0, lambda *_: print("owned", flush=True), None)
-def line(channel, condition):
-    active[0] = channel.readline().strip() == "up"
-    bus.emit_signal(None, path, name, "ActiveChanged", GLib.Variant("(b)", (active[0],)))
-    bus.flush_sync(None)
-    print("told", flush=True)
-    return True
-GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
-GLib.MainLoop().run()
-"""
-
-
-# KDE Plasma as the watcher meets it: ksmserver owns org.freedesktop.ScreenSaver, and PowerDevil
-# publishes the holds (org.freedesktop.PowerManagement.Inhibit); "hold" and "release" change them.
-PLASMA = """
-import sys
-from gi.repository import Gio, GLib
-SAVER = '''<node><interface name="org.freedesktop.ScreenSaver"><method name="GetActive">
-  <arg type="b" direction="out"/></method></interface></node>'''
-POWER = '''<node><interface name="org.freedesktop.PowerManagement.Inhibit"><method name="HasInhibit">
-  <arg type="b" direction="out"/></method><signal name="HasInhibitChanged"><arg type="b"/></signal></interface></node>'''
-held = [False]
-bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-bus.register_object("/org/freedesktop/ScreenSaver", Gio.DBusNodeInfo.new_for_xml(SAVER).interfaces[0],
-                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (False,))), None, None)
-bus.register_object("/org/freedesktop/PowerManagement/Inhibit", Gio.DBusNodeInfo.new_for_xml(POWER).interfaces[0],
-                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (held[0],))), None, None)
+                    lambda *a: a[-1].return_value(GLib.Variant("(b)", (state[0],))), None, None)
 owned = []
-for name in ("org.freedesktop.PowerManagement", "org.freedesktop.ScreenSaver"):
-    Gio.bus_own_name_on_connection(bus, name, 0, lambda *_: owned.append(1) or len(owned) == 2 and print("owned", flush=True), None)
+for name in names:
+    Gio.bus_own_name_on_connection(
+        bus, name, 0, lambda *_: owned.append(1) or (len(owned) == len(names) and print("owned", flush=True)), None)
 def line(channel, condition):
-    held[0] = channel.readline().strip() == "hold"
-    bus.emit_signal(None, "/org/freedesktop/PowerManagement/Inhibit", "org.freedesktop.PowerManagement.Inhibit",
-                    "HasInhibitChanged", GLib.Variant("(b)", (held[0],)))
+    state[0] = channel.readline().strip() == yes
+    bus.emit_signal(None, path, interface, signal, GLib.Variant("(b)", (state[0],)))
     bus.flush_sync(None)
     print("told", flush=True)
     return True
 GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
 GLib.MainLoop().run()
 """
+# The desktop's own screen shield, as GNOME Shell serves it (org.gnome.ScreenSaver) or KDE's
+# ksmserver (org.freedesktop.ScreenSaver), "up" and "down".
+SHIELDS = {name: [name, "/" + name.replace(".", "/"), name, "GetActive", "ActiveChanged", "up"]
+           for name in ("org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver")}
+# KDE Plasma as the watcher meets it: ksmserver owns org.freedesktop.ScreenSaver, and PowerDevil
+# publishes the holds (org.freedesktop.PowerManagement.Inhibit), "hold" and "release".
+PLASMA = ["org.freedesktop.PowerManagement,org.freedesktop.ScreenSaver", "/org/freedesktop/PowerManagement/Inhibit",
+          "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", "HasInhibitChanged", "hold"]
+
+
+class StateService:
+    """STATE, run on the desktop's bus."""
+
+    def __init__(self, desktop, words):
+        self.process = subprocess.Popen(["/usr/bin/python3", "-c", STATE, *words], env=desktop.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "owned":
+            raise RuntimeError("the stand-in owns no name")
+
+    def tell(self, word):
+        self.process.stdin.write(word + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip() == "told"
+
+    def close(self):
+        IdleTest.end(self.process)
 
 
 class IdleTest(unittest.TestCase):
@@ -277,13 +278,9 @@ class PlasmaHoldsTest(unittest.TestCase):
         desktop = Desktop(400, 300)
         self.addCleanup(desktop.close)
         desktop.start_session_bus()
-        plasma = subprocess.Popen(["/usr/bin/python3", "-c", PLASMA], env=desktop.env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, text=True)
-        self.addCleanup(IdleTest.end, plasma)
-        self.assertEqual(plasma.stdout.readline().strip(), "owned")
-        plasma.stdin.write("hold\n")
-        plasma.stdin.flush()
-        self.assertEqual(plasma.stdout.readline().strip(), "told")
+        plasma = StateService(desktop, PLASMA)
+        self.addCleanup(plasma.close)
+        self.assertTrue(plasma.tell("hold"))
         watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=desktop.env, stderr=subprocess.PIPE, text=True)
         self.addCleanup(IdleTest.end, watcher)
 
@@ -294,9 +291,7 @@ class PlasmaHoldsTest(unittest.TestCase):
         while time.monotonic() < end:
             self.assertFalse(shown(), "a video plays: held off")
             time.sleep(0.2)
-        plasma.stdin.write("release\n")
-        plasma.stdin.flush()
-        self.assertEqual(plasma.stdout.readline().strip(), "told")
+        self.assertTrue(plasma.tell("release"))
         self.assertTrue(wait_until(shown, 10 * IDLE), f"idle all along: the saver comes; watcher {watcher.poll()}")
 
 
@@ -341,30 +336,23 @@ class ShieldTest(unittest.TestCase):
                 desktop = Desktop(400, 300)
                 self.addCleanup(desktop.close)
                 desktop.start_session_bus()
-                shield = subprocess.Popen(["/usr/bin/python3", "-c", SHIELD, name], env=desktop.env,
-                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-                self.addCleanup(IdleTest.end, shield)
-                self.assertEqual(shield.stdout.readline().strip(), "owned")
+                shield = StateService(desktop, SHIELDS[name])
+                self.addCleanup(shield.close)
                 watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=desktop.env, stderr=subprocess.PIPE,
                                            text=True)
                 self.addCleanup(IdleTest.end, watcher)
 
                 def shown():
                     return desktop.probe("geometry", "Patterns") != ""
-
-                def tell(word):
-                    shield.stdin.write(word + "\n")
-                    shield.stdin.flush()
-                    self.assertEqual(shield.stdout.readline().strip(), "told")
                 self.assertTrue(wait_until(shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
-                tell("up")
+                self.assertTrue(shield.tell("up"))
                 self.assertTrue(wait_until(lambda: not shown(), 10), "the shield ends the saver")
                 desktop.xdotool("mousemove_relative", "1", "0")
                 end = time.monotonic() + 3 * IDLE
                 while time.monotonic() < end:
                     self.assertFalse(shown(), "none while the shield is up")
                     time.sleep(0.2)
-                tell("down")
+                self.assertTrue(shield.tell("down"))
                 desktop.xdotool("mousemove_relative", "1", "0")  # unlocked: the user's input
                 self.assertTrue(wait_until(shown, 10 * IDLE), "the next idle time brings the saver again")
                 self.assertIsNone(watcher.poll())

@@ -125,6 +125,19 @@ class KeyboardTest(unittest.TestCase):
         self.assertEqual(saver.wait(), 0, "the key ended the saver")
         self.assertEqual(self.grabber.keys(), before, "and never reached the window it hid")
 
+    def test_a_grab_broken_while_shown_is_taken_back(self):
+        # The server's grab-breaking key (XKB's Ungrab action, Ctrl+Alt+KP_Divide where enabled).
+        self.desktop.run(["setxkbmap", "-option", "grab:break_actions"], check=True)
+        saver = self.start()
+        self.assertIsNotNone(self.desktop.window("Patterns"))
+        self.assertTrue(self.desktop.frames())
+        self.desktop.xdotool("key", "ctrl+alt+KP_Divide")
+        self.assertTrue(self.desktop.frames() and saver.running(), "the break is no key that ends it")
+        before = self.grabber.keys()
+        self.desktop.xdotool("key", "x")
+        self.assertEqual(saver.wait(), 0, "the key ended the saver")
+        self.assertEqual(self.grabber.keys(), before, "and never reached the window it hid")
+
     def test_keys_follow_the_keymap_as_it_is_now(self):
         saver = self.start()
         self.assertIsNotNone(self.desktop.window("Patterns"))
