@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -19,9 +21,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "idle/desktop_shield.h"
 #include "idle/mutter_idle.h"
-#include "idle/power_inhibitions.h"
+#include "idle/published_flag.h"
 #include "idle/saver_due.h"
 #include "idle/screensaver_service.h"
 #include "idle/session_bus.h"
@@ -236,8 +237,8 @@ class Watcher {
       moment.idleAgain = idle_->IdleNow();
     }
     moment.saverRuns = saver_ != nullptr;
-    moment.held = (service_ && service_->Held()) || (power_ && power_->Held());
-    moment.shielded = shield_ && shield_->Up();
+    moment.held = (service_ && service_->Held()) || (kdeHolds_ && kdeHolds_->Up());
+    moment.shielded = std::any_of(shields_.begin(), shields_.end(), [](const auto& shield) { return shield && shield->Up(); });
     if (!SaverDue(moment)) return;
     // Asked only when the saver is due: each costs a round trip.
     if (session_ && session_->Held()) return;
@@ -256,10 +257,16 @@ class Watcher {
   void JoinBus() {
     service_ = ScreenSaverService::Start(*bus_, [this] { askIdle_ = true; });
     session_ = SessionInhibitors::Start(*bus_, [this] { askIdle_ = true; });
-    shield_ = DesktopShield::Start(*bus_, !service_, [this] { shieldRaised_ = true; });
-    // Where another program serves the holds (KDE Plasma), what its desktop publishes of them.
-    if (!service_) power_ = PowerInhibitions::Start(*bus_, [this] { askIdle_ = true; });
-    busServed_ = service_ || session_ || shield_;
+    // The desktop's shields: one that comes up ends the saver under it (nothing of it would show).
+    const auto raised = [this](bool up) { shieldRaised_ |= up; };
+    shields_[0] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeShield, raised);
+    // Where another program serves the holds (KDE Plasma): its shield, and what it publishes of
+    // the holds, whose end may bring the saver now.
+    if (!service_) {
+      shields_[1] = PublishedFlag::Start(*bus_, PublishedFlag::kOtherShield, raised);
+      kdeHolds_ = PublishedFlag::Start(*bus_, PublishedFlag::kKdeHolds, [this](bool held) { askIdle_ |= !held; });
+    }
+    busServed_ = service_ || session_ || shields_[0];
   }
 
   // The bus went, its holds with it: said once, and a new bus at the session's address joined.
@@ -270,8 +277,8 @@ class Watcher {
     busServed_ = false;
     service_.reset();
     session_.reset();
-    shield_.reset();
-    power_.reset();
+    for (auto& shield : shields_) shield.reset();
+    kdeHolds_.reset();
     bus_.reset();
     busLost_ = true;
     askIdle_ = true;
@@ -293,8 +300,8 @@ class Watcher {
   std::unique_ptr<IdleSource> idle_;
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<SessionInhibitors> session_;
-  std::unique_ptr<DesktopShield> shield_;
-  std::unique_ptr<PowerInhibitions> power_;
+  std::array<std::unique_ptr<PublishedFlag>, 2> shields_;  // GNOME's; another owner's
+  std::unique_ptr<PublishedFlag> kdeHolds_;
   std::unique_ptr<SaverChild> saver_;
   bool askIdle_ = true;  // whether the desktop is idle now: at the start, and when a hold ends
   bool heldOff_ = false;  // the desktop's own setting held the saver off when it was due

@@ -18,17 +18,16 @@ from desktop import MXQ, MXQ_IDLE, Desktop, descendants, one_line_of_ours, sleep
 
 IDLE = 2  # seconds
 
-# An application that holds the screen saver off, as a video player does: it prints the cookie,
-# lets go on "release", and goes (its connection with it) at the end of its input.
-HOLDER = """
+# The start of an application that calls the screen-saver service: its bus, call(method,
+# arguments, reply type), and the watcher's name waited for (the watcher takes it once it runs),
+# as an application that starts with the session would find it there.
+SCREENSAVER_CLIENT = """
 import sys
 from gi.repository import Gio, GLib
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 call = lambda method, arguments, reply: bus.call_sync(
     "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", method,
     arguments, reply, Gio.DBusCallFlags.NONE, -1, None)
-# The watcher takes the name once it runs: waited for, as an application that starts with the
-# session would find it there.
 for attempt in range(300):
     owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
                           GLib.Variant("(s)", ("org.freedesktop.ScreenSaver",)), GLib.VariantType("(b)"),
@@ -36,6 +35,11 @@ for attempt in range(300):
     if owned:
         break
     GLib.usleep(100000)
+"""
+
+# An application that holds the screen saver off, as a video player does: it prints the cookie,
+# lets go on "release", and goes (its connection with it) at the end of its input.
+HOLDER = SCREENSAVER_CLIENT + """
 cookie = call("Inhibit", GLib.Variant("(ss)", ("test", "a video plays")), GLib.VariantType("(u)")).unpack()[0]
 print(cookie, flush=True)
 for line in sys.stdin:
@@ -126,14 +130,31 @@ class StateService:
         IdleTest.end(self.process)
 
 
+def start_watcher(test, desktop, seconds=IDLE, program=MXQ):
+    """mxq --idle SECONDS on the desktop, ended after the test."""
+    watcher = subprocess.Popen([program, "--idle", str(seconds)], env=desktop.env, stderr=subprocess.PIPE, text=True)
+    test.addCleanup(IdleTest.end, watcher)
+    return watcher
+
+
+def shown(desktop):
+    return desktop.probe("geometry", "Patterns") != ""
+
+
+def stays_away(test, desktop, seconds, why):
+    """No saver for that long (twice the idle time and more: long enough for it to come)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        test.assertFalse(shown(desktop), why)
+        time.sleep(0.2)
+
+
 class IdleTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(400, 300)
         self.addCleanup(self.desktop.close)
         self.desktop.start_session_bus()
-        self.watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=self.desktop.env, stderr=subprocess.PIPE,
-                                        text=True)
-        self.addCleanup(self.end, self.watcher)
+        self.watcher = start_watcher(self, self.desktop)
 
     @staticmethod
     def end(process):
@@ -142,17 +163,13 @@ class IdleTest(unittest.TestCase):
         process.wait()
 
     def shown(self):
-        return self.desktop.probe("geometry", "Patterns") != ""
+        return shown(self.desktop)
 
     def saver_comes(self):
         self.assertTrue(wait_until(self.shown, 10 * IDLE), f"the saver comes; watcher {self.watcher.poll()}")
 
     def saver_stays_away(self, seconds, why):
-        """No saver for that long (twice the idle time and more: long enough for it to come)."""
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            self.assertFalse(self.shown(), why)
-            time.sleep(0.2)
+        stays_away(self, self.desktop, seconds, why)
 
     def test_it_comes_goes_on_a_key_and_comes_again(self):
         self.saver_comes()
@@ -194,23 +211,11 @@ class IdleTest(unittest.TestCase):
                 self.end(holder)
 
     def test_a_client_that_holds_too_often_gets_an_error_and_its_holds_go_with_it(self):
-        greedy = """
-import sys
-from gi.repository import Gio, GLib
-bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-for attempt in range(300):
-    owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                          GLib.Variant("(s)", ("org.freedesktop.ScreenSaver",)), GLib.VariantType("(b)"),
-                          Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-    if owned:
-        break
-    GLib.usleep(100000)
+        greedy = SCREENSAVER_CLIENT + """
 taken = 0
 try:
     for _ in range(1000):
-        bus.call_sync("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
-                      "Inhibit", GLib.Variant("(ss)", ("greedy", "again")), GLib.VariantType("(u)"),
-                      Gio.DBusCallFlags.NONE, -1, None)
+        call("Inhibit", GLib.Variant("(ss)", ("greedy", "again")), GLib.VariantType("(u)"))
         taken += 1
 except GLib.Error as error:
     print(taken, Gio.DBusError.get_remote_error(error), flush=True)
@@ -281,18 +286,12 @@ class PlasmaHoldsTest(unittest.TestCase):
         plasma = StateService(desktop, PLASMA)
         self.addCleanup(plasma.close)
         self.assertTrue(plasma.tell("hold"))
-        watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=desktop.env, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(IdleTest.end, watcher)
-
-        def shown():
-            return desktop.probe("geometry", "Patterns") != ""
+        watcher = start_watcher(self, desktop)
         desktop.xdotool("mousemove_relative", "1", "0")
-        end = time.monotonic() + 3 * IDLE
-        while time.monotonic() < end:
-            self.assertFalse(shown(), "a video plays: held off")
-            time.sleep(0.2)
+        stays_away(self, desktop, 3 * IDLE, "a video plays: held off")
         self.assertTrue(plasma.tell("release"))
-        self.assertTrue(wait_until(shown, 10 * IDLE), f"idle all along: the saver comes; watcher {watcher.poll()}")
+        self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE),
+                        f"idle all along: the saver comes; watcher {watcher.poll()}")
 
 
 class LostBusTest(unittest.TestCase):
@@ -302,8 +301,7 @@ class LostBusTest(unittest.TestCase):
         address = "unix:path=" + os.path.join(desktop.home, "bus")
         desktop.start_session_bus(address)
         desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address  # as a session names its bus: no guid
-        watcher = subprocess.Popen([MXQ, "--idle", "60"], env=desktop.env, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(IdleTest.end, watcher)
+        watcher = start_watcher(self, desktop, 60)
 
         def holds():
             """An application's hold taken at the watcher (which waits for its name), then let go."""
@@ -338,23 +336,17 @@ class ShieldTest(unittest.TestCase):
                 desktop.start_session_bus()
                 shield = StateService(desktop, SHIELDS[name])
                 self.addCleanup(shield.close)
-                watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=desktop.env, stderr=subprocess.PIPE,
-                                           text=True)
-                self.addCleanup(IdleTest.end, watcher)
-
-                def shown():
-                    return desktop.probe("geometry", "Patterns") != ""
-                self.assertTrue(wait_until(shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
+                watcher = start_watcher(self, desktop)
+                self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE),
+                                f"the saver comes; watcher {watcher.poll()}")
                 self.assertTrue(shield.tell("up"))
-                self.assertTrue(wait_until(lambda: not shown(), 10), "the shield ends the saver")
+                self.assertTrue(wait_until(lambda: not shown(desktop), 10), "the shield ends the saver")
                 desktop.xdotool("mousemove_relative", "1", "0")
-                end = time.monotonic() + 3 * IDLE
-                while time.monotonic() < end:
-                    self.assertFalse(shown(), "none while the shield is up")
-                    time.sleep(0.2)
+                stays_away(self, desktop, 3 * IDLE, "none while the shield is up")
                 self.assertTrue(shield.tell("down"))
                 desktop.xdotool("mousemove_relative", "1", "0")  # unlocked: the user's input
-                self.assertTrue(wait_until(shown, 10 * IDLE), "the next idle time brings the saver again")
+                self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE),
+                                "the next idle time brings the saver again")
                 self.assertIsNone(watcher.poll())
 
 
@@ -368,9 +360,7 @@ class IdleStartTest(unittest.TestCase):
 
     def start(self, program=MXQ, seconds=IDLE):
         """The watcher, once it is set up: its lock says who it is."""
-        watcher = subprocess.Popen([program, "--idle", str(seconds)], env=self.desktop.env, stderr=subprocess.PIPE,
-                                   text=True)
-        self.addCleanup(IdleTest.end, watcher)
+        watcher = start_watcher(self, self.desktop, seconds, program)
         locks = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], "mxq-idle_*.lock")
         self.assertTrue(wait_until(lambda: any(open(lock).read().startswith(f"{watcher.pid} ")
                                                for lock in glob.glob(locks))),
@@ -378,7 +368,7 @@ class IdleStartTest(unittest.TestCase):
         return watcher
 
     def shown(self):
-        return self.desktop.probe("geometry", "Patterns") != ""
+        return shown(self.desktop)
 
     def test_a_desktop_idle_already_gets_the_saver_at_once(self):
         time.sleep(IDLE + 0.5)  # no input since the server started: idle for longer than IDLE
@@ -389,10 +379,7 @@ class IdleStartTest(unittest.TestCase):
         watcher = self.start()
         self.desktop.run(["xset", "s", "off"], check=True)  # as xdg-screensaver suspend does
         self.desktop.xdotool("mousemove_relative", "1", "0")  # the idle time counts from here
-        end = time.monotonic() + 3 * IDLE
-        while time.monotonic() < end:
-            self.assertFalse(self.shown(), "held off")
-            time.sleep(0.2)
+        stays_away(self, self.desktop, 3 * IDLE, "held off")
         self.desktop.run(["xset", "s", "on"], check=True)  # as xdg-screensaver resume does
         self.assertTrue(wait_until(self.shown, 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
 
@@ -442,8 +429,7 @@ class MutterIdleTest(unittest.TestCase):
         self.mutter_window = self.desktop.start_mutter()
 
     def test_it_comes_and_goes_on_a_key(self):
-        watcher = subprocess.Popen([MXQ, "--idle", str(IDLE)], env=self.desktop.env, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(IdleTest.end, watcher)
+        watcher = start_watcher(self, self.desktop)
         self.desktop.xdotool("mousemove", "400", "300")  # over mutter's window, which then has the keys
         saver = wait_until(lambda: list(descendants(watcher.pid)), 10 * IDLE)
         self.assertTrue(saver, f"the saver comes; watcher {watcher.poll()}")
