@@ -15,7 +15,7 @@ constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 
 }  // namespace
 
-std::unique_ptr<MutterIdle> MutterIdle::Start(SessionBus& bus, std::chrono::seconds threshold) {
+std::unique_ptr<MutterIdle> MutterIdle::Start(Bus& bus, std::chrono::seconds threshold) {
   std::unique_ptr<MutterIdle> idle(new MutterIdle(bus, threshold));
   // The signal's match first, so that no firing is missed.
   if (sd_bus_match_signal(bus.Get(), &idle->match_, kService, kPath, kInterface, "WatchFired",

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "idle/idle_source.h"
-#include "idle/session_bus.h"
+#include "idle/bus.h"
 
 struct sd_bus_message;
 struct sd_bus_slot;
@@ -19,7 +19,7 @@ class MutterIdle : public IdleSource {
  public:
   // Nothing when there is no idle monitor on the bus. Its word comes with the bus, which the
   // watcher processes: it has no descriptor of its own (-1), and only reads what the bus handed it.
-  static std::unique_ptr<MutterIdle> Start(SessionBus& bus, std::chrono::seconds threshold);
+  static std::unique_ptr<MutterIdle> Start(Bus& bus, std::chrono::seconds threshold);
   [[noreturn]] static void LostTheBus();
   ~MutterIdle() override;
   MutterIdle(const MutterIdle&) = delete;
@@ -33,9 +33,9 @@ class MutterIdle : public IdleSource {
   void Fired(sd_bus_message* signal);
 
  private:
-  MutterIdle(SessionBus& bus, std::chrono::milliseconds threshold) : bus_(bus), threshold_(threshold) {}
+  MutterIdle(Bus& bus, std::chrono::milliseconds threshold) : bus_(bus), threshold_(threshold) {}
 
-  SessionBus& bus_;
+  Bus& bus_;
   std::chrono::milliseconds threshold_;
   sd_bus_slot* match_ = nullptr;
   std::uint32_t watch_ = 0;

@@ -5,7 +5,7 @@
 
 namespace mxq {
 
-std::unique_ptr<PublishedFlag> PublishedFlag::Start(SessionBus& bus, const Source& source,
+std::unique_ptr<PublishedFlag> PublishedFlag::Start(Bus& bus, const Source& source,
                                                     std::function<void(bool)> changed) {
   std::unique_ptr<PublishedFlag> flag(new PublishedFlag(std::move(changed)));
   // The match first, so that no change is missed between the answer and the signal.

@@ -24,7 +24,7 @@ const sd_bus_vtable kMethods[] = {
 
 }  // namespace
 
-std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(SessionBus& bus, std::function<void()> released) {
+std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(Bus& bus, std::function<void()> released) {
   // No queue: a program that owns the name already keeps it, and its holds.
   if (sd_bus_request_name(bus.Get(), kName, 0) < 0) return nullptr;
   std::unique_ptr<ScreenSaverService> service(new ScreenSaverService(bus, std::move(released)));

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "idle/holds.h"
-#include "idle/session_bus.h"
+#include "idle/bus.h"
 
 struct sd_bus_message;
 struct sd_bus_slot;
@@ -20,7 +20,7 @@ class ScreenSaverService {
  public:
   // Nothing when another program owns the name (then holds are that program's business).
   // released runs when the last hold ends, as the bus's messages are processed.
-  static std::unique_ptr<ScreenSaverService> Start(SessionBus& bus, std::function<void()> released);
+  static std::unique_ptr<ScreenSaverService> Start(Bus& bus, std::function<void()> released);
   ~ScreenSaverService();
   ScreenSaverService(const ScreenSaverService&) = delete;
   ScreenSaverService& operator=(const ScreenSaverService&) = delete;
@@ -34,11 +34,11 @@ class ScreenSaverService {
   void OwnerChanged(sd_bus_message* signal);
 
  private:
-  ScreenSaverService(SessionBus& bus, std::function<void()> released) : bus_(bus), released_(std::move(released)) {}
+  ScreenSaverService(Bus& bus, std::function<void()> released) : bus_(bus), released_(std::move(released)) {}
   // After a hold went: the last one's end is told, its memory given back, the match dropped.
   void Went();
 
-  SessionBus& bus_;
+  Bus& bus_;
   std::function<void()> released_;
   sd_bus_slot* objects_[2] = {nullptr, nullptr};
   sd_bus_slot* ownerChanges_ = nullptr;  // while holds stand

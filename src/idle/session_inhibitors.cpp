@@ -13,7 +13,7 @@ constexpr std::uint32_t kIdle = 8;  // gnome-session's flag for "idle"
 
 }  // namespace
 
-std::unique_ptr<SessionInhibitors> SessionInhibitors::Start(SessionBus& bus, std::function<void()> removed) {
+std::unique_ptr<SessionInhibitors> SessionInhibitors::Start(Bus& bus, std::function<void()> removed) {
   std::unique_ptr<SessionInhibitors> inhibitors(new SessionInhibitors(bus, std::move(removed)));
   if (sd_bus_match_signal(bus.Get(), &inhibitors->match_, nullptr, kPath, kService, "InhibitorRemoved",
                           [](sd_bus_message*, void* data, sd_bus_error*) {

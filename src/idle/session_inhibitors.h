@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "idle/session_bus.h"
+#include "idle/bus.h"
 
 struct sd_bus_slot;
 
@@ -16,7 +16,7 @@ class SessionInhibitors {
  public:
   // Nothing when the bus refuses the match. removed runs when gnome-session says an inhibitor
   // went, as the bus's messages are processed.
-  static std::unique_ptr<SessionInhibitors> Start(SessionBus& bus, std::function<void()> removed);
+  static std::unique_ptr<SessionInhibitors> Start(Bus& bus, std::function<void()> removed);
   ~SessionInhibitors();
   SessionInhibitors(const SessionInhibitors&) = delete;
   SessionInhibitors& operator=(const SessionInhibitors&) = delete;
@@ -27,9 +27,9 @@ class SessionInhibitors {
   void Removed() { removed_(); }
 
  private:
-  SessionInhibitors(SessionBus& bus, std::function<void()> removed) : bus_(bus), removed_(std::move(removed)) {}
+  SessionInhibitors(Bus& bus, std::function<void()> removed) : bus_(bus), removed_(std::move(removed)) {}
 
-  SessionBus& bus_;
+  Bus& bus_;
   std::function<void()> removed_;
   sd_bus_slot* match_ = nullptr;
 };

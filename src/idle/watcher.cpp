@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,9 @@
 #include "idle/published_flag.h"
 #include "idle/saver_due.h"
 #include "idle/screensaver_service.h"
-#include "idle/session_bus.h"
+#include "idle/bus.h"
 #include "idle/session_inhibitors.h"
+#include "idle/session_lock.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
 #include "system/helpers.h"
@@ -68,12 +70,15 @@ std::vector<char*> SaverEnvironment() {
   return variables;
 }
 
-// The saver running as a child of the watcher, and a descriptor that is readable once it ends:
-// its pidfd, or where none can be had (seccomp, a kernel before 5.3) the read end of a pipe whose
-// other end only the saver holds, which the kernel closes when it ends.
+// The saver running as a child of the watcher. Its standard error comes to the watcher through a
+// pipe, and each of its lines is passed on to the watcher's own once in the watcher's life: a saver
+// that says the same at every run (no layer shell on GNOME) is heard once. Its end is seen on its
+// pidfd, or where none can be had (seccomp, a kernel before 5.3) as the end of that pipe, whose
+// other end only the saver holds.
 class SaverChild {
  public:
-  SaverChild(const std::string& program, const std::vector<std::string>& words) {
+  SaverChild(const std::string& program, const std::vector<std::string>& words, std::set<std::string>& said)
+      : said_(said) {
     std::vector<char*> argv;
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -85,46 +90,69 @@ class SaverChild {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     int ends[2] = {-1, -1};
-    const bool piped = ::pipe2(ends, O_CLOEXEC) == 0;
+    const bool piped = ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (piped) posix_spawn_file_actions_adddup2(&actions, ends[1], ends[1]);  // kept across exec
+    if (piped) posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
     std::vector<char*> environment = SaverEnvironment();
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (piped) ::close(ends[1]);
+    output_ = piped ? ends[0] : -1;
     if (spawned != 0) {
-      if (piped) ::close(ends[0]);
       pid_ = -1;
       return;
     }
-    fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (fd_ >= 0 && piped) {
-      ::close(ends[0]);
-    } else if (piped) {
-      fd_ = ends[0];
-    }
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
   ~SaverChild() {
-    if (pid_ < 0) return;
-    if (!Ended()) ::kill(pid_, SIGTERM);  // the watcher ends: its saver with it
-    ::waitpid(pid_, nullptr, 0);
-    if (fd_ >= 0) ::close(fd_);
+    if (pid_ >= 0) {
+      if (!Ended()) ::kill(pid_, SIGTERM);  // the watcher ends: its saver with it
+      ::waitpid(pid_, nullptr, 0);
+    }
+    PassOn();  // its last words
+    if (pidfd_ >= 0) ::close(pidfd_);
+    if (output_ >= 0) ::close(output_);
   }
   SaverChild(const SaverChild&) = delete;
   SaverChild& operator=(const SaverChild&) = delete;
 
   bool Started() const { return pid_ >= 0; }
-  int Fd() const { return fd_; }
-  bool Ended() const {
-    pollfd ended{fd_, POLLIN, 0};
-    return fd_ < 0 || ::poll(&ended, 1, 0) > 0;
+  // Readable when the saver said something or ended.
+  std::vector<pollfd> Watched() const {
+    std::vector<pollfd> watched;
+    if (pidfd_ >= 0) watched.push_back({pidfd_, POLLIN, 0});
+    if (output_ >= 0) watched.push_back({output_, POLLIN, 0});
+    return watched;
+  }
+  bool Ended() {
+    if (pidfd_ >= 0) {
+      pollfd ended{pidfd_, POLLIN, 0};
+      return ::poll(&ended, 1, 0) > 0;
+    }
+    PassOn();
+    return output_ < 0 || outputEnded_;
+  }
+  // The saver's complete lines so far, each passed on unless it was said before.
+  void PassOn() {
+    char buffer[4096];
+    ssize_t read = 0;
+    while (output_ >= 0 && (read = ::read(output_, buffer, sizeof buffer)) > 0) pending_.append(buffer, read);
+    outputEnded_ |= read == 0;
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+      const std::string line = pending_.substr(0, end + 1);
+      if (said_.insert(line).second) (void)!::write(STDERR_FILENO, line.data(), line.size());
+    }
   }
 
  private:
+  std::set<std::string>& said_;
   pid_t pid_ = -1;
-  int fd_ = -1;
+  int pidfd_ = -1;
+  int output_ = -1;  // its standard error
+  bool outputEnded_ = false;
+  std::string pending_;  // a line begun
 };
 
 // The saver's program: mxq-saver beside the watcher, else mxq, which runs the saver itself.
@@ -139,7 +167,7 @@ namespace {
 
 // The idle source of the session: the compositor's protocol, else (GNOME) mutter's idle monitor
 // on the bus; the X server's counter on X11.
-std::unique_ptr<IdleSource> OpenIdleSource(Platform platform, SessionBus* bus, std::chrono::seconds threshold) {
+std::unique_ptr<IdleSource> OpenIdleSource(Platform platform, Bus* bus, std::chrono::seconds threshold) {
   if (platform != Platform::kWayland) return std::make_unique<X11Idle>(threshold);
   try {
     return std::make_unique<WaylandIdle>(threshold);
@@ -197,16 +225,22 @@ class Watcher {
  public:
   Watcher(Platform platform, std::chrono::seconds threshold, std::vector<std::string> words)
       : words_(std::move(words)) {
-    bus_ = SessionBus::Open();
+    bus_ = Bus::OpenSession();
     idle_ = OpenIdleSource(platform, bus_.get(), threshold);
     if (bus_) JoinBus();
+    system_ = Bus::OpenSystem();
+    if (system_) lock_ = SessionLock::Start(*system_, [this] { giveWay_ = true; });
+    if (!lock_) system_.reset();  // nothing to hear there
   }
 
   // Waits for the next word of the desktop, the bus or the saver; false once the quit request came.
   bool Wait(const QuitRequest& quit) {
     std::vector<pollfd> watched{{quit.Fd(), POLLIN, 0}, {idle_->Fd(), POLLIN, 0}};
     if (bus_) watched.push_back({bus_->Fd(), bus_->Events(), 0});
-    if (saver_) watched.push_back({saver_->Fd(), POLLIN, 0});
+    if (system_) watched.push_back({system_->Fd(), system_->Events(), 0});
+    if (saver_) {
+      for (const pollfd& saverWatched : saver_->Watched()) watched.push_back(saverWatched);
+    }
     int wait = askIdle_ ? 0 : bus_ ? bus_->WaitMilliseconds() : -1;
     // Looked at again every few seconds: a hold of the desktop's own setting, a bus to rejoin.
     if ((heldOff_ || busLost_) && (wait < 0 || wait > kLookAgainMilliseconds)) wait = kLookAgainMilliseconds;
@@ -217,14 +251,21 @@ class Watcher {
   // Acts on what came: the bus processed once a wake for every party on it, the saver run when due.
   void Act() {
     if (bus_ && !bus_->Process()) LeaveBus();
-    if (!bus_ && busLost_ && (bus_ = SessionBus::Open())) {
+    if (system_ && !system_->Process()) {  // no word of the session's lock from now on
+      lock_.reset();
+      system_.reset();
+    }
+    if (!bus_ && busLost_ && (bus_ = Bus::OpenSession())) {
       busLost_ = false;
       JoinBus();
     }
-    if (shieldRaised_) {  // GNOME's blank or lock, KDE's: nothing of the saver would show
-      shieldRaised_ = false;
+    // GNOME's blank or lock, KDE's: nothing of the saver would show; logind's lock: a locker comes,
+    // which needs the grabs.
+    if (giveWay_) {
+      giveWay_ = false;
       saver_.reset();
     }
+    if (saver_) saver_->PassOn();
     if (saver_ && saver_->Ended()) saver_.reset();
     WatchedMoment moment;
     moment.crossed = idle_->Crossed();
@@ -258,7 +299,7 @@ class Watcher {
     service_ = ScreenSaverService::Start(*bus_, [this] { askIdle_ = true; });
     session_ = SessionInhibitors::Start(*bus_, [this] { askIdle_ = true; });
     // The desktop's shields: one that comes up ends the saver under it (nothing of it would show).
-    const auto raised = [this](bool up) { shieldRaised_ |= up; };
+    const auto raised = [this](bool up) { giveWay_ |= up; };
     shields_[0] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeShield, raised);
     // Where another program serves the holds (KDE Plasma): its shield, and what it publishes of
     // the holds, whose end may bring the saver now.
@@ -286,7 +327,7 @@ class Watcher {
 
   void RunSaver() {
     const std::string program = SaverProgram();
-    if (!program.empty()) saver_ = std::make_unique<SaverChild>(program, words_);
+    if (!program.empty()) saver_ = std::make_unique<SaverChild>(program, words_, said_);
     if (saver_ && !saver_->Started()) saver_.reset();
     if (!saver_ && !toldNoSaver_) {
       SayLine("cannot run the saver: neither mxq-saver nor mxq can be started from beside " +
@@ -296,16 +337,19 @@ class Watcher {
   }
 
   const std::vector<std::string> words_;
-  std::unique_ptr<SessionBus> bus_;  // one connection for all that is said on the bus
+  std::unique_ptr<Bus> bus_;  // one connection for all that is said on the bus
   std::unique_ptr<IdleSource> idle_;
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<SessionInhibitors> session_;
   std::array<std::unique_ptr<PublishedFlag>, 2> shields_;  // GNOME's; another owner's
   std::unique_ptr<PublishedFlag> kdeHolds_;
+  std::unique_ptr<Bus> system_;  // only while it tells of the session's lock
+  std::unique_ptr<SessionLock> lock_;
+  std::set<std::string> said_;  // the savers' lines passed on so far
   std::unique_ptr<SaverChild> saver_;
   bool askIdle_ = true;  // whether the desktop is idle now: at the start, and when a hold ends
   bool heldOff_ = false;  // the desktop's own setting held the saver off when it was due
-  bool shieldRaised_ = false;
+  bool giveWay_ = false;
   bool busLost_ = false;
   bool busServed_ = false;  // the bus answered what it was asked
   bool toldNoSaver_ = false;

@@ -130,6 +130,30 @@ class StateService:
         IdleTest.end(self.process)
 
 
+# logind as the watcher asks it on the system bus: the session of $XDG_SESSION_ID "c1" (or of any
+# process), which sends Lock on each line "lock" and prints "locked".
+LOGIND = """
+from gi.repository import Gio, GLib
+XML = '''<node><interface name="org.freedesktop.login1.Manager">
+  <method name="GetSession"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
+  <method name="GetSessionByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
+</interface></node>'''
+SESSION = "/org/freedesktop/login1/session/c1"
+bus = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
+bus.register_object("/org/freedesktop/login1", Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0],
+                    lambda *a: a[-1].return_value(GLib.Variant("(o)", (SESSION,))), None, None)
+Gio.bus_own_name_on_connection(bus, "org.freedesktop.login1", 0, lambda *_: print("owned", flush=True), None)
+def line(channel, condition):
+    channel.readline()
+    bus.emit_signal(None, SESSION, "org.freedesktop.login1.Session", "Lock", None)
+    bus.flush_sync(None)
+    print("locked", flush=True)
+    return True
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
+GLib.MainLoop().run()
+"""
+
+
 def start_watcher(test, desktop, seconds=IDLE, program=MXQ):
     """mxq --idle SECONDS on the desktop, ended after the test."""
     watcher = subprocess.Popen([program, "--idle", str(seconds)], env=desktop.env, stderr=subprocess.PIPE, text=True)
@@ -294,6 +318,30 @@ class PlasmaHoldsTest(unittest.TestCase):
                         f"idle all along: the saver comes; watcher {watcher.poll()}")
 
 
+class SessionLockTest(unittest.TestCase):
+    def test_loginds_lock_ends_the_saver_for_the_locker_that_comes(self):
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        system = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                   "--address=unix:path=" + os.path.join(desktop.home, "system")],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(IdleTest.end, system)
+        desktop.env.update(DBUS_SYSTEM_BUS_ADDRESS=system.stdout.readline().strip(), XDG_SESSION_ID="c1")
+        logind = subprocess.Popen(["/usr/bin/python3", "-c", LOGIND], env=desktop.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(IdleTest.end, logind)
+        self.assertEqual(logind.stdout.readline().strip(), "owned")
+        watcher = start_watcher(self, desktop)
+        self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
+        logind.stdin.write("lock\n")
+        logind.stdin.flush()
+        self.assertEqual(logind.stdout.readline().strip(), "locked")
+        self.assertTrue(wait_until(lambda: not shown(desktop), 10), "the lock ends the saver")
+        desktop.xdotool("mousemove_relative", "1", "0")
+        self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE), "and the next idle time brings it again")
+        self.assertIsNone(watcher.poll())
+
+
 class LostBusTest(unittest.TestCase):
     def test_a_bus_that_goes_is_one_line_and_a_new_one_is_joined(self):
         desktop = Desktop(400, 300)
@@ -428,15 +476,26 @@ class MutterIdleTest(unittest.TestCase):
         self.addCleanup(self.desktop.close)
         self.mutter_window = self.desktop.start_mutter()
 
-    def test_it_comes_and_goes_on_a_key(self):
+    def test_a_desktop_idle_already_gets_the_saver_at_once(self):
+        time.sleep(IDLE + 0.5)  # no input since mutter started: idle for longer than IDLE
+        watcher = start_watcher(self, self.desktop)
+        self.assertTrue(wait_until(lambda: list(descendants(watcher.pid)), IDLE),
+                        f"the saver comes at once; watcher {watcher.poll()}")
+
+    def test_it_comes_goes_on_a_key_comes_again_and_says_the_fallback_once(self):
         watcher = start_watcher(self, self.desktop)
         self.desktop.xdotool("mousemove", "400", "300")  # over mutter's window, which then has the keys
-        saver = wait_until(lambda: list(descendants(watcher.pid)), 10 * IDLE)
-        self.assertTrue(saver, f"the saver comes; watcher {watcher.poll()}")
-        self.assertTrue(self.desktop.frames(5, title=self.mutter_window), "it draws in mutter's window")
-        self.desktop.xdotool("key", "x")
-        self.assertTrue(wait_until(lambda: not descendants(watcher.pid), 10), "a key ends it")
+        for time_ in ("first", "second"):
+            saver = wait_until(lambda: list(descendants(watcher.pid)), 10 * IDLE)
+            self.assertTrue(saver, f"the saver comes a {time_} time; watcher {watcher.poll()}")
+            self.assertTrue(self.desktop.frames(5, title=self.mutter_window), "it draws in mutter's window")
+            self.desktop.xdotool("key", "x")
+            self.assertTrue(wait_until(lambda: not descendants(watcher.pid), 10), "a key ends it")
         self.assertIsNone(watcher.poll())
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(watcher.wait(timeout=10), 0)
+        self.assertEqual(one_line_of_ours(self, watcher.stderr.read()),
+                         "mxq: the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead")
 
 
 class IdleValuesTest(unittest.TestCase):

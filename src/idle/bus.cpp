@@ -1,5 +1,5 @@
-// The watcher's one session-bus connection.
-#include "idle/session_bus.h"
+// The watcher's bus connections.
+#include "idle/bus.h"
 
 #include <poll.h>
 #include <systemd/sd-bus.h>
@@ -9,22 +9,28 @@
 
 namespace mxq {
 
-std::unique_ptr<SessionBus> SessionBus::Open() {
+std::unique_ptr<Bus> Bus::OpenSession() {
   sd_bus* bus = nullptr;
   if (sd_bus_open_user(&bus) < 0) return nullptr;
-  return std::unique_ptr<SessionBus>(new SessionBus(bus));
+  return std::unique_ptr<Bus>(new Bus(bus));
 }
 
-SessionBus::~SessionBus() { sd_bus_flush_close_unref(bus_); }
+std::unique_ptr<Bus> Bus::OpenSystem() {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_system(&bus) < 0) return nullptr;
+  return std::unique_ptr<Bus>(new Bus(bus));
+}
 
-int SessionBus::Fd() const { return sd_bus_get_fd(bus_); }
+Bus::~Bus() { sd_bus_flush_close_unref(bus_); }
 
-short SessionBus::Events() const {
+int Bus::Fd() const { return sd_bus_get_fd(bus_); }
+
+short Bus::Events() const {
   const int events = sd_bus_get_events(bus_);
   return static_cast<short>(events > 0 ? events : POLLIN);
 }
 
-int SessionBus::WaitMilliseconds() const {
+int Bus::WaitMilliseconds() const {
   std::uint64_t until = 0;  // CLOCK_MONOTONIC, microseconds; UINT64_MAX: none
   if (sd_bus_get_timeout(bus_, &until) < 0 || until == UINT64_MAX) return -1;
   timespec now{};
@@ -34,7 +40,7 @@ int SessionBus::WaitMilliseconds() const {
   return until <= nowMicroseconds ? 0 : static_cast<int>((until - nowMicroseconds + 999) / 1000);
 }
 
-bool SessionBus::Process() {
+bool Bus::Process() {
   int processed = 0;
   while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
   }
