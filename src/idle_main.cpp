@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const mxq::CommandLine commandLine = mxq::CommandLine::FromArguments(argc, argv);
   const std::optional<mxq::SaverOptions> options = mxq::ReadSaverOptions(commandLine);
   if (!options) return mxq::kExitFailure;
-  if (!options->idleSeconds || commandLine.IsSetupMode() || options->request != mxq::SaverOptions::Request::kRun) {
+  if (mxq::KindOfRun(commandLine, *options) != mxq::RunKind::kIdleWatcher) {
     mxq::SayLine("mxq-idle only watches for idleness (--idle SECONDS); run mxq");
     return mxq::kExitFailure;
   }

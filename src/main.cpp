@@ -55,26 +55,28 @@ int main(int argc, char** argv) {
   const std::optional<mxq::SaverOptions> read = mxq::ReadSaverOptions(commandLine);
   if (!read) return mxq::kExitFailure;
   const mxq::SaverOptions& options = *read;
-  // The saver is handed to mxq-saver before any thread runs: no thread of this image can
-  // take a quit signal that the exec would then lose, and until mxq-saver takes the signals a
-  // daemon's signal has its default action, the death a daemon expects.
-  const bool saverRun = mxq::IsSaverRun(commandLine, options);
-  const bool idleWatcher = options.idleSeconds && !commandLine.IsSetupMode() && options.request == mxq::SaverOptions::Request::kRun;
-  if (saverRun) mxq::ExecHelper("mxq-saver", argv);
-  if (idleWatcher) mxq::ExecHelper("mxq-idle", argv);
+  // The saver and the watcher are handed to their programs before any thread runs: no thread of
+  // this image can take a quit signal that the exec would then lose, and until the program takes
+  // the signals a daemon's signal has its default action, the death a daemon expects.
+  const mxq::RunKind kind = mxq::KindOfRun(commandLine, options);
+  if (kind == mxq::RunKind::kSaver) mxq::ExecHelper("mxq-saver", argv);
+  if (kind == mxq::RunKind::kIdleWatcher) mxq::ExecHelper("mxq-idle", argv);
   mxq::QuitSignals quitSignals;
-  if (options.request == mxq::SaverOptions::Request::kHelp) {
-    std::fputs(mxq::UsageText().c_str(), stdout);
-    return mxq::kExitOrderly;
+  switch (kind) {
+    case mxq::RunKind::kHelp:
+      std::fputs(mxq::UsageText().c_str(), stdout);
+      return mxq::kExitOrderly;
+    case mxq::RunKind::kVersion:
+      std::printf("mxq %s\n", MXQ_VERSION);
+      return mxq::kExitOrderly;
+    // Without the toolkit here too, where mxq-saver or mxq-idle is missing.
+    case mxq::RunKind::kSaver:
+      return mxq::RunSaver(options, quitSignals);
+    case mxq::RunKind::kIdleWatcher:
+      return mxq::RunIdleWatcher(options, argv, quitSignals);
+    case mxq::RunKind::kSetup:
+      break;
   }
-  if (options.request == mxq::SaverOptions::Request::kVersion) {
-    std::printf("mxq %s\n", MXQ_VERSION);
-    return mxq::kExitOrderly;
-  }
-
-  // Without the toolkit here too, where mxq-saver or mxq-idle is missing.
-  if (saverRun) return mxq::RunSaver(options, quitSignals);
-  if (idleWatcher) return mxq::RunIdleWatcher(options, argv, quitSignals);
 
   const mxq::Platform platform = mxq::ChoosePlatform();
   const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<mxq::SaverSession> session;
   try {
-    session = std::make_unique<mxq::SaverSession>(application, commandLine, options, mxq::SettingsFilePath());
+    session = std::make_unique<mxq::SaverSession>(application, options, mxq::SettingsFilePath());
   } catch (const std::exception& error) {
     application.ShowStartupError(error);
     return mxq::kExitFailure;

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   // A daemon's saver dies by the daemon's signal from the first instruction on.
   mxq::QuitSignals quitSignals(options && options->Hosted());
   if (!options) return mxq::kExitFailure;
-  if (!mxq::IsSaverRun(commandLine, *options)) {
+  if (mxq::KindOfRun(commandLine, *options) != mxq::RunKind::kSaver) {
     mxq::SayLine("mxq-saver only runs the saver (setup, help and --idle are mxq's); run mxq");
     return mxq::kExitFailure;
   }

@@ -19,10 +19,6 @@
 
 namespace mxq {
 
-bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options) {
-  return !commandLine.IsSetupMode() && options.request == SaverOptions::Request::kRun && !options.idleSeconds;
-}
-
 int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and the
   // daemon's signal is the death it expects. The saver on its own runs once per desktop. A

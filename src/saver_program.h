@@ -3,15 +3,10 @@
 // load the toolkit's libraries, and runs it itself where that program is not installed beside it.
 #pragma once
 
-#include "system/command_line.h"
 #include "system/quit_signals.h"
 #include "system/saver_options.h"
 
 namespace mxq {
-
-// Whether a run is the saver's: a daemon's window (--root, --window-id), or the saver itself;
-// never setup mode, which shows the dialog, nor the idle watcher.
-bool IsSaverRun(const CommandLine& commandLine, const SaverOptions& options);
 
 // Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
 // that a quit signal ended dies by that signal instead; a standalone one ends with 0. The saver

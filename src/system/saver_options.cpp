@@ -208,4 +208,17 @@ std::string UsageText() {
   return text;
 }
 
+RunKind KindOfRun(const CommandLine& commandLine, const SaverOptions& options) {
+  switch (options.request) {
+    case SaverOptions::Request::kHelp:
+      return RunKind::kHelp;
+    case SaverOptions::Request::kVersion:
+      return RunKind::kVersion;
+    case SaverOptions::Request::kRun:
+      break;
+  }
+  if (commandLine.IsSetupMode()) return RunKind::kSetup;
+  return options.idleSeconds ? RunKind::kIdleWatcher : RunKind::kSaver;
+}
+
 }  // namespace mxq

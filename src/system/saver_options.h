@@ -68,9 +68,20 @@ struct SaverOptions {
   bool Hosted() const { return root || windowId.has_value(); }
 
   // The settings a run draws with: the file's (the defaults with --defaults), these options on
-  // top; in setup mode the file's alone, which the dialog shows and saves.
+  // top; in setup mode (setupMode) the file's alone, which the dialog shows and saves.
   Settings SettingsFor(const std::filesystem::path& file, bool setupMode) const;
 };
+
+// What a run of the program does, decided once from its command line and its options; every
+// entry switches on it. --help and --version win over everything, then "/c" as the first word.
+enum class RunKind {
+  kSaver,        // the saver: windows of its own, or a daemon's window
+  kIdleWatcher,  // --idle SECONDS
+  kSetup,        // the setup dialog
+  kHelp,
+  kVersion,
+};
+RunKind KindOfRun(const CommandLine& commandLine, const SaverOptions& options);
 
 // The longest idle time --idle takes, in seconds: a day.
 inline constexpr int kLongestIdle = 86400;

@@ -84,7 +84,6 @@ void Application::ShowStartupError(const std::exception& error) {
 
 // Not quit(): in Qt 6 that first asks every window to close, and a window may refuse.
 void Application::RequestQuit() {
-  emit QuitRequested();
   QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 

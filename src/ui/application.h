@@ -47,10 +47,6 @@ class Application : public QApplication {
   // Last line of defence: no exception crosses the event loop.
   bool notify(QObject* receiver, QEvent* event) override;
 
- signals:
-  // Emitted by RequestQuit, as it posts the request.
-  void QuitRequested();
-
  private:
   QString title_;
   QPointer<QWidget> lastFocus_;  // the last widget outside an error box to have the focus

@@ -30,9 +30,8 @@ std::vector<std::uint32_t> IconCardinals(const QImage& icon) {
 
 }  // namespace
 
-SaverSession::SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
-                           std::filesystem::path settingsFile)
-    : application_(application), settings_(options.SettingsFor(settingsFile, commandLine.IsSetupMode())) {
+SaverSession::SaverSession(Application& application, const SaverOptions& options, std::filesystem::path settingsFile)
+    : application_(application), settings_(options.SettingsFor(settingsFile, true)) {
   // The saver's words, handed to the event loop: a box is not shown from inside its reading.
   SaverHooks hooks{[this](const std::string& message) {
                      QMetaObject::invokeMethod(
@@ -50,7 +49,7 @@ SaverSession::SaverSession(Application& application, const CommandLine& commandL
     saver_ = std::move(x11);
   }
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
-  setupPath_ = std::make_unique<SetupPath>(commandLine, application_, *form_);
+  setupPath_ = std::make_unique<SetupPath>(application_, *form_);
   if (!saver_) {  // nothing to paint: the dialog at once
     PostSetupPath();
     return;

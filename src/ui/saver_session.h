@@ -22,7 +22,6 @@
 #include <memory>
 
 #include "core/settings.h"
-#include "system/command_line.h"
 #include "system/saver_loop.h"
 #include "system/saver_options.h"
 #include "ui/setup/setup_dialog.h"
@@ -38,8 +37,7 @@ class SaverSession : public QObject {
  public:
   // Loads the settings, shows the saver and makes the dialog (shown at the first paint). Throws
   // Exception when the desktop cannot show the saver.
-  SaverSession(Application& application, const CommandLine& commandLine, const SaverOptions& options,
-               std::filesystem::path settingsFile);
+  SaverSession(Application& application, const SaverOptions& options, std::filesystem::path settingsFile);
   ~SaverSession() override;
 
  private:

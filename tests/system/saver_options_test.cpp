@@ -89,6 +89,28 @@ TEST(SaverOptionsTest, IdleTakesWholeSecondsFromOneToADay) {
   EXPECT_FALSE(ParseSaverOptions(CommandLine("--num-bugs 3")).idleSeconds);
 }
 
+TEST(RunKindTest, DecidedOnceFromTheWordsAndTheOptions) {
+  const struct {
+    const char* commandLine;
+    RunKind kind;
+  } cases[] = {
+      {"", RunKind::kSaver},
+      {"/s --num-bugs 3", RunKind::kSaver},
+      {"--root", RunKind::kSaver},
+      {"/c", RunKind::kSetup},
+      {"/c --idle 300", RunKind::kSetup},
+      {"x /c", RunKind::kSaver},
+      {"--idle 300", RunKind::kIdleWatcher},
+      {"--idle 300 --root", RunKind::kIdleWatcher},
+      {"/c --help", RunKind::kHelp},
+      {"--idle 5 --version", RunKind::kVersion},
+  };
+  for (const auto& [commandLine, kind] : cases) {
+    const CommandLine words(commandLine);
+    EXPECT_EQ(KindOfRun(words, ParseSaverOptions(words)), kind) << commandLine;
+  }
+}
+
 TEST(SaverOptionsTest, DefaultsLeaveTheFileUnread) {
   EXPECT_FALSE(ParseSaverOptions(CommandLine("--root --num-bugs 3")).defaults);
   EXPECT_TRUE(ParseSaverOptions(CommandLine("--root --defaults --num-bugs 3")).defaults);

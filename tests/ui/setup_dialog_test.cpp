@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -359,35 +360,33 @@ class SetupPathTest : public SetupDialogTest {
       action();
     });
   }
+  // Whether the program was asked to end: the request, posted, ends the next loop that runs.
+  static bool QuitPosted() {
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    return loop.exec() == 0;
+  }
 };
 
-TEST_F(SetupPathTest, SaverModeDoesNothing) {
-  SetupPath path(CommandLine("/s"), App(), form_);
-  QSignalSpy quit(&App(), &Application::QuitRequested);
-  EXPECT_TRUE(path.Run());
-  EXPECT_FALSE(form_.isVisible());
-  EXPECT_EQ(quit.count(), 0);
-}
-
 TEST_F(SetupPathTest, ShowsTheDialogModallyThenAsksToQuit) {
-  SetupPath path(CommandLine("/c"), App(), form_);
-  QSignalSpy quit(&App(), &Application::QuitRequested);
-  bool secondPaint = true;
+  SetupPath path(App(), form_);
+  bool openAfterASecondRun = false;
   WhileOpen([&] {
-    secondPaint = path.Run();  // a paint while the dialog is open
-    form_.close();             // the title bar's close button
+    path.Run();  // a second paint while the dialog is open: nothing
+    openAfterASecondRun = form_.isVisible();
+    form_.close();  // the title bar's close button
   });
-  EXPECT_TRUE(path.Run());
-  EXPECT_FALSE(secondPaint);
+  path.Run();
+  EXPECT_TRUE(openAfterASecondRun);
   EXPECT_FALSE(form_.isVisible());
-  EXPECT_EQ(quit.count(), 1);
+  EXPECT_TRUE(QuitPosted());
   EXPECT_FALSE(std::filesystem::exists(file_)) << "closing writes nothing";
 }
 
 TEST_F(SetupPathTest, AQuitRequestInsideTheDialogClosesItAsCancelled) {
-  SetupPath path(CommandLine("/c"), App(), form_);
+  SetupPath path(App(), form_);
   WhileOpen([] { QCoreApplication::exit(0); });
-  EXPECT_TRUE(path.Run());
+  path.Run();
   EXPECT_FALSE(form_.isVisible());
   EXPECT_FALSE(std::filesystem::exists(file_));
 }

@@ -264,12 +264,10 @@ void TForm1::MoveFocus(QWidget* from, int direction) {
   tabOrder_[static_cast<std::size_t>(next)]->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
-bool SetupPath::Run() {
-  if (!setupMode_) return true;
-  if (form_.isVisible()) return false;
+void SetupPath::Run() {
+  if (form_.isVisible()) return;
   form_.ShowModal();
   application_.RequestQuit();
-  return true;
 }
 
 }  // namespace mxq

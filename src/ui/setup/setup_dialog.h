@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "system/command_line.h"
 #include "ui/setup/spin_button.h"
 
 namespace mxq {
@@ -118,18 +117,16 @@ class TForm1 : public QDialog {
   std::vector<QWidget*> tabOrder_;
 };
 
-// The start of every paint of the saver window: in setup mode, the first paint shows the dialog
-// and then asks the program to end.
+// Setup mode's path, which the saver's first paint posts: the dialog shown modally, then the
+// program asked to end.
 class SetupPath {
  public:
-  SetupPath(const CommandLine& commandLine, Application& application, TForm1& form)
-      : setupMode_(commandLine.IsSetupMode()), application_(application), form_(form) {}
+  SetupPath(Application& application, TForm1& form) : application_(application), form_(form) {}
 
-  // False when the paint ends here: a paint while the dialog is open.
-  bool Run();
+  // Shows the dialog and, once it has closed, asks the program to end; nothing while it is open.
+  void Run();
 
  private:
-  bool setupMode_;
   Application& application_;
   TForm1& form_;
 };
