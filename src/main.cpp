@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<mxq::SaverSession> session;
   try {
-    session = std::make_unique<mxq::SaverSession>(application, options, mxq::SettingsFilePath());
+    session = std::make_unique<mxq::SaverSession>(application, platform, options, mxq::SettingsFilePath());
   } catch (const std::exception& error) {
     application.ShowStartupError(error);
     return mxq::kExitFailure;

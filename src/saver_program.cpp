@@ -19,6 +19,17 @@
 
 namespace mxq {
 
+std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std::optional<std::uint32_t> daemonWindow,
+                                       const Settings& settings, SaverHooks hooks) {
+  if (platform == Platform::kWayland && !daemonWindow) {
+    return std::make_unique<WaylandSaver>(settings, place, std::move(hooks));
+  }
+  const X11Saver::Host host = daemonWindow                          ? X11Saver::Host::kDaemonWindow
+                              : place == SaverPlace::kBehindDialog ? X11Saver::Host::kBehindDialog
+                                                                   : X11Saver::Host::kOwnWindows;
+  return std::make_unique<X11Saver>(settings, host, daemonWindow.value_or(0), std::move(hooks));
+}
+
 int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
   // A daemon runs one hosted saver per monitor and ends them itself: no lock for those, and the
   // daemon's signal is the death it expects. The saver on its own runs once per desktop. A
@@ -49,12 +60,7 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
     const QuitRequest quit;
     const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
     const SaverHooks hooks{[](const std::string& message) { SayLine(message); }, {}};
-    std::unique_ptr<DrivenSaver> saver;
-    if (platform == Platform::kWayland) {
-      saver = std::make_unique<WaylandSaver>(settings, WaylandSaver::Mode::kSaver, hooks);
-    } else {
-      saver = std::make_unique<X11Saver>(settings, window, X11Saver::Mode::kSaver, hooks);
-    }
+    const std::unique_ptr<DrivenSaver> saver = OpenSaver(platform, SaverPlace::kAboveAll, window, settings, hooks);
     RunSaverLoop(*saver, quit);
   } catch (const std::exception& error) {
     SayLine(error.what());  // no box without the toolkit: one line, for the user or the daemon's log

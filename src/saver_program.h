@@ -3,10 +3,23 @@
 // load the toolkit's libraries, and runs it itself where that program is not installed beside it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/settings.h"
+#include "system/platform.h"
 #include "system/quit_signals.h"
+#include "system/saver_loop.h"
 #include "system/saver_options.h"
 
 namespace mxq {
+
+// The saver on the platform given (X11 or Wayland), in its place: in the daemon's window when one
+// is given (0: the root window; X11 only, above all), else on surfaces of its own. Throws
+// Exception with a line for the user when the desktop cannot show it.
+std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std::optional<std::uint32_t> daemonWindow,
+                                       const Settings& settings, SaverHooks hooks);
 
 // Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
 // that a quit signal ended dies by that signal instead; a standalone one ends with 0. The saver

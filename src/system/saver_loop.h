@@ -15,6 +15,12 @@
 
 namespace mxq {
 
+// Where a saver stands, on either display.
+enum class SaverPlace {
+  kAboveAll,      // above every window; the ending input ends it
+  kBehindDialog,  // below the windows, the setup dialog among them; input is the dialog's
+};
+
 // What a saver tells the loop that drives it. Each runs inside the saver's reading or ticking,
 // which no exception may cross: it only hands the word on.
 struct SaverHooks {

@@ -1,15 +1,14 @@
 // The setup session: the saver behind the dialog, driven by the toolkit's loop.
 #include "ui/saver_session.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "saver_program.h"
 #include "ui/application.h"
 #include "ui/setup/main_icon.h"
-#include "wayland/wayland_saver.h"
 #include "x11/saver.h"
 
 namespace mxq {
@@ -30,7 +29,8 @@ std::vector<std::uint32_t> IconCardinals(const QImage& icon) {
 
 }  // namespace
 
-SaverSession::SaverSession(Application& application, const SaverOptions& options, std::filesystem::path settingsFile)
+SaverSession::SaverSession(Application& application, Platform platform, const SaverOptions& options,
+                           std::filesystem::path settingsFile)
     : application_(application), settings_(options.SettingsFor(settingsFile, true)) {
   // The saver's words, handed to the event loop: a box is not shown from inside its reading.
   SaverHooks hooks{[this](const std::string& message) {
@@ -39,14 +39,10 @@ SaverSession::SaverSession(Application& application, const SaverOptions& options
                          Qt::QueuedConnection);
                    },
                    [this] { PostSetupPath(); }};
-  const QString platform = QGuiApplication::platformName();
-  if (platform == "wayland") {
-    saver_ = std::make_unique<WaylandSaver>(settings_, WaylandSaver::Mode::kBehindDialog, std::move(hooks));
-  } else if (platform == "xcb") {
-    auto x11 = std::make_unique<X11Saver>(settings_, std::nullopt, X11Saver::Mode::kBehindDialog, std::move(hooks));
-    x11->SetIcon(IconCardinals(MainIcon()));
-    x11_ = x11.get();
-    saver_ = std::move(x11);
+  if (platform != Platform::kOther) {
+    saver_ = OpenSaver(platform, SaverPlace::kBehindDialog, std::nullopt, settings_, std::move(hooks));
+    x11_ = dynamic_cast<X11Saver*>(saver_.get());
+    if (x11_ != nullptr) x11_->SetIcon(IconCardinals(MainIcon()));
   }
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
   setupPath_ = std::make_unique<SetupPath>(application_, *form_);

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "core/settings.h"
+#include "system/platform.h"
 #include "system/saver_loop.h"
 #include "system/saver_options.h"
 #include "ui/setup/setup_dialog.h"
@@ -37,7 +38,9 @@ class SaverSession : public QObject {
  public:
   // Loads the settings, shows the saver and makes the dialog (shown at the first paint). Throws
   // Exception when the desktop cannot show the saver.
-  SaverSession(Application& application, const SaverOptions& options, std::filesystem::path settingsFile);
+  // The saver on the platform that main chose (none behind the dialog on another Qt platform).
+  SaverSession(Application& application, Platform platform, const SaverOptions& options,
+               std::filesystem::path settingsFile);
   ~SaverSession() override;
 
  private:

@@ -117,7 +117,7 @@ void WaylandOutput::MakeSurface() {
     wp_fractional_scale_v1_add_listener(fractional_, &kFractionalScale, this);
   }
   if (globals.layerShell != nullptr) {
-    const bool above = owner_.above;
+    const bool above = owner_.place == SaverPlace::kAboveAll;
     layer_ = zwlr_layer_shell_v1_get_layer_surface(
         globals.layerShell, surface_, output_,
         above ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM, "mxq");
@@ -185,7 +185,7 @@ void WaylandOutput::Remake() {
   }
   scene_.Release();
   frames_.Make(owner_.connection.Globals().shm, pixelsWide, pixelsHigh);
-  if (owner_.above) {
+  if (owner_.place == SaverPlace::kAboveAll) {
     scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
   } else {
     scene_.MakeBitmap(pixelsWide, pixelsHigh, frames_.Drawing());

@@ -13,6 +13,7 @@
 
 #include "core/scene.h"
 #include "core/settings.h"
+#include "system/saver_loop.h"
 #include "wayland/connection.h"
 #include "wayland/shm_frames.h"
 
@@ -40,7 +41,7 @@ class WaylandOutput {
   struct Owner {
     WaylandConnection& connection;
     const Settings& settings;
-    bool above;                            // the saver above all; else below the windows, no input
+    SaverPlace place;                      // below the windows: no input
     std::function<void()> closed;          // the compositor closed the surface
     std::function<void(const char*)> failed;  // a failure inside an event, for the event loop
     std::function<void()> asked;              // the compositor asked for the surface's picture

@@ -62,8 +62,8 @@ const wl_callback_listener kKeyboardCheck = {
 
 }  // namespace
 
-WaylandSaver::WaylandSaver(const Settings& settings, Mode mode, SaverHooks hooks)
-    : settings_(settings), mode_(mode), hooks_(std::move(hooks)) {
+WaylandSaver::WaylandSaver(const Settings& settings, SaverPlace place, SaverHooks hooks)
+    : settings_(settings), place_(place), hooks_(std::move(hooks)) {
   connection_ = std::make_unique<WaylandConnection>(WaylandConnection::Hooks{
       [this](std::uint32_t name, wl_output* output) { AddOutput(name, output); },
       [this](wl_seat* seat) {
@@ -86,7 +86,7 @@ WaylandSaver::WaylandSaver(const Settings& settings, Mode mode, SaverHooks hooks
   if (globals.layerShell == nullptr) {
     SayLine("the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead");
   }
-  if (mode_ == Mode::kSaver) ending_.Watch();
+  if (place_ == SaverPlace::kAboveAll) ending_.Watch();
   connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces
   if (outputs_.empty() && !painted_) {  // no output to ask for a picture
     painted_ = true;
@@ -110,7 +110,7 @@ WaylandSaver::~WaylandSaver() {
 }
 
 void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
-  WaylandOutput::Owner owner{*connection_, settings_, mode_ == Mode::kSaver, [this] { EndIf(true); },
+  WaylandOutput::Owner owner{*connection_, settings_, place_, [this] { EndIf(true); },
                              [this](const char* message) {
                                if (hooks_.failed) hooks_.failed(message);
                              },
@@ -129,7 +129,7 @@ void WaylandSaver::Tick() {
 }
 
 void WaylandSaver::Seat(std::uint32_t capabilities) {
-  if (mode_ != Mode::kSaver) return;  // input is the dialog's
+  if (place_ != SaverPlace::kAboveAll) return;  // input is the dialog's
   // Keyboards and pointers come and go (a virtual keyboard exists only while it types).
   const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (keyboard && keyboard_ == nullptr) {
@@ -164,7 +164,7 @@ void WaylandSaver::KeyboardAt(wl_surface* surface) {
 }
 
 void WaylandSaver::KeyboardLeft(wl_surface*) {
-  if (!keyboardHere_ || mode_ != Mode::kSaver) return;
+  if (!keyboardHere_ || place_ != SaverPlace::kAboveAll) return;
   keyboardHere_ = false;
   if (keyboardCheck_ != nullptr) return;
   keyboardCheck_ = connection_->Sync();
@@ -214,7 +214,7 @@ void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {
 }
 
 void WaylandSaver::EndIf(bool ends) {
-  if (ends && mode_ == Mode::kSaver) ended_ = true;
+  if (ends && place_ == SaverPlace::kAboveAll) ended_ = true;
 }
 
 }  // namespace mxq

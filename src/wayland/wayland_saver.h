@@ -38,15 +38,10 @@ namespace mxq {
 
 class WaylandSaver final : public DrivenSaver {
  public:
-  enum class Mode {
-    kSaver,         // above everything; the ending input ends it
-    kBehindDialog,  // below the windows, the setup dialog among them; input is the dialog's
-  };
-
   // Connects and shows the surfaces. Throws Exception when the compositor cannot be reached
   // or offers neither the layer shell nor xdg-shell. A failure inside an event is "Out of
   // system resources" (no buffer for an output).
-  WaylandSaver(const Settings& settings, Mode mode, SaverHooks hooks);
+  WaylandSaver(const Settings& settings, SaverPlace place, SaverHooks hooks);
   ~WaylandSaver() override;
   WaylandSaver(const WaylandSaver&) = delete;
   WaylandSaver& operator=(const WaylandSaver&) = delete;
@@ -78,7 +73,7 @@ class WaylandSaver final : public DrivenSaver {
 
   const Settings& settings_;
   Ending ending_;
-  const Mode mode_;
+  const SaverPlace place_;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
   std::uint64_t outputsMade_ = 0;
   wl_seat* seat_ = nullptr;  // the connection's

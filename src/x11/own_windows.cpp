@@ -35,7 +35,7 @@ void X11Saver::OpenOwn() {
   if (!format) throw Exception(why);
   format_ = *format;
 
-  if (mode_ == Mode::kSaver) {  // the pointer over the saver: an empty image
+  if (host_ == Host::kOwnWindows) {  // the pointer over the saver: an empty image
     const xcb_pixmap_t empty = xcb_generate_id(xcb_);
     xcb_create_pixmap(xcb_, 1, empty, root_, 1, 1);
     blank_ = xcb_generate_id(xcb_);
@@ -64,11 +64,11 @@ void X11Saver::OpenOwn() {
     std::free(version);
   }
   // The root's size, and the end of a grab of ours (the keyboard's focus leaves the root).
-  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (mode_ == Mode::kSaver ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
+  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (host_ == Host::kOwnWindows ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
   xcb_change_window_attributes(xcb_, root_, XCB_CW_EVENT_MASK, &rootMask);
 
-  shown_ = mode_ == Mode::kBehindDialog;
-  if (mode_ == Mode::kSaver) {
+  shown_ = host_ == Host::kBehindDialog;
+  if (host_ == Host::kOwnWindows) {
     SetUpKeyboard();
     ending_.Watch();
     TakeGrabsAndShow();  // before the windows: held, each maps as it is made
@@ -149,7 +149,7 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
   Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++));
   surface.window = xcb_generate_id(xcb_);
   surface.area = area;
-  const bool saver = mode_ == Mode::kSaver;
+  const bool saver = host_ == Host::kOwnWindows;
   const std::uint32_t input = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
                               XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
   const std::uint32_t events =
@@ -211,7 +211,7 @@ void X11Saver::PlaceOwnWindow(Surface& surface, const Rect& area) {
   // A managed window leaves full screen, moves, and is full screen again, each asked of the
   // window manager in turn: it keeps a full-screen window on the monitor it was on. Where no
   // window manager runs, only the move does something.
-  const bool managed = mode_ == Mode::kBehindDialog;
+  const bool managed = host_ == Host::kBehindDialog;
   if (managed) AskFullScreen(surface, false);
   xcb_configure_window(xcb_, surface.window,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
@@ -236,7 +236,7 @@ void X11Saver::AskFullScreen(const Surface& surface, bool fullScreen) {
 
 void X11Saver::SetIcon(std::vector<std::uint32_t> icon) {
   icon_ = std::move(icon);
-  if (hosted_) return;
+  if (host_ == Host::kDaemonWindow) return;
   for (const auto& surface : surfaces_) PutIcon(surface->window);
   xcb_flush(xcb_);
 }
@@ -283,11 +283,11 @@ void X11Saver::Key(const xcb_key_press_event_t& event) {
 
 void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
   const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
-  surface.exposed |= seen && !surface.seen && hosted_;  // drawn again at once
+  surface.exposed |= seen && !surface.seen && host_ == Host::kDaemonWindow;  // drawn again at once
   surface.seen = seen;
   // Looked at on the next tick: a program that raises its window over and over gets one answer
   // a tick, not one for each of its raises.
-  surface.raiseDue = !hosted_ && mode_ == Mode::kSaver && state != XCB_VISIBILITY_UNOBSCURED;
+  surface.raiseDue = host_ == Host::kOwnWindows && state != XCB_VISIBILITY_UNOBSCURED;
 }
 
 bool X11Saver::RaiseIfCovered(Surface& surface) {

@@ -14,17 +14,16 @@
 
 namespace mxq {
 
-X11Saver::X11Saver(const Settings& settings, std::optional<std::uint32_t> hostWindow, Mode mode, SaverHooks hooks)
+X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks)
     : settings_(settings),
-      hosted_(hostWindow.has_value()),
-      mode_(hosted_ ? Mode::kSaver : mode),
+      host_(host),
       hooks_(std::move(hooks)),
       xcb_(xcb_connect(nullptr, nullptr)) {
   try {
     if (xcb_connection_has_error(xcb_) != 0) throw Exception("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
-    if (hosted_) {
-      OpenHost(*hostWindow != 0 ? *hostWindow : root_);
+    if (host_ == Host::kDaemonWindow) {
+      OpenHost(daemonWindow != 0 ? daemonWindow : root_);
     } else {
       OpenOwn();
     }
@@ -142,8 +141,8 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     }
     case XCB_CONFIGURE_NOTIFY: {
       const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-      if (hosted_ && Find(configure.window) != nullptr) batch.hostSize = {configure.width, configure.height};
-      if (!hosted_ && configure.window == root_) batch.monitorsChanged = true;
+      if (host_ == Host::kDaemonWindow && Find(configure.window) != nullptr) batch.hostSize = {configure.width, configure.height};
+      if (host_ != Host::kDaemonWindow && configure.window == root_) batch.monitorsChanged = true;
       break;
     }
     case XCB_EXPOSE:
@@ -153,11 +152,11 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       if (Surface* surface = Find(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window)) {
         surface->seen = false;
         // Minimised with the dialog, as some window managers do to its owner: straight back.
-        if (mode_ == Mode::kBehindDialog) xcb_map_window(xcb_, surface->window);
+        if (host_ == Host::kBehindDialog) xcb_map_window(xcb_, surface->window);
       }
       break;
     case XCB_MAP_NOTIFY:
-      if (Surface* surface = Find(reinterpret_cast<const xcb_map_notify_event_t&>(event).window); surface && hosted_) {
+      if (Surface* surface = Find(reinterpret_cast<const xcb_map_notify_event_t&>(event).window); surface && host_ == Host::kDaemonWindow) {
         surface->exposed |= !surface->seen;  // drawn again at once
         surface->seen = true;
       }
@@ -171,17 +170,17 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event), batch);
       break;
     case XCB_DESTROY_NOTIFY:
-      batch.gone |= hosted_ && Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
+      batch.gone |= host_ == Host::kDaemonWindow && Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
       break;
     case XCB_KEY_PRESS:
-      if (!hosted_) Key(reinterpret_cast<const xcb_key_press_event_t&>(event));
+      if (host_ == Host::kOwnWindows) Key(reinterpret_cast<const xcb_key_press_event_t&>(event));
       break;
     case XCB_BUTTON_PRESS:
-      if (!hosted_ && reinterpret_cast<const xcb_button_press_event_t&>(event).detail == 1) ending_.LeftPressed();
+      if (host_ == Host::kOwnWindows && reinterpret_cast<const xcb_button_press_event_t&>(event).detail == 1) ending_.LeftPressed();
       break;
     case XCB_BUTTON_RELEASE: {
       const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
-      if (hosted_ || release.detail != 1) break;
+      if (host_ != Host::kOwnWindows || release.detail != 1) break;
       const bool inside = std::any_of(surfaces_.begin(), surfaces_.end(), [&](const auto& s) {
         return release.root_x >= s->area.left && release.root_x < s->area.right && release.root_y >= s->area.top &&
                release.root_y < s->area.bottom;
@@ -191,7 +190,7 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     }
     case XCB_MOTION_NOTIFY: {
       const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-      if (!hosted_) ending_.PointerAt(motion.root_x, motion.root_y);  // the desktop's pixels
+      if (host_ == Host::kOwnWindows) ending_.PointerAt(motion.root_x, motion.root_y);  // the desktop's pixels
       break;
     }
     default:
@@ -217,7 +216,7 @@ void X11Saver::Act(const Batch& batch) {
     if (!surface->image) continue;
     // A daemon's window, and ours behind the dialog, are repainted from the scene as it stands;
     // above everything a paint starts the picture afresh.
-    if (!hosted_ && mode_ == Mode::kSaver) {
+    if (host_ == Host::kOwnWindows) {
       surface->scene.Restart();
       ShowBlack(*surface);
     } else {
@@ -228,7 +227,7 @@ void X11Saver::Act(const Batch& batch) {
 
 void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& batch) {
   // A window manager's close, the one way to end the run behind the dialog but the dialog's.
-  batch.gone |= !hosted_ && wmProtocols_ != 0 && message.type == wmProtocols_ && message.format == 32 &&
+  batch.gone |= host_ == Host::kBehindDialog && wmProtocols_ != 0 && message.type == wmProtocols_ && message.format == 32 &&
                 message.data.data32[0] == wmDeleteWindow_ && Find(message.window) != nullptr;
 }
 
@@ -268,12 +267,12 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
   surface.toldNoImage = false;
   // Behind the dialog a paint ends before the wipe and the swarm anew (the dialog has the rest
   // of it): the picture stays white, wiped black by every tick unless trails are on.
-  if (mode_ == Mode::kBehindDialog) {
+  if (host_ == Host::kBehindDialog) {
     surface.scene.MakeBitmap(width, height, surface.image->Pixels());
   } else {
     surface.scene.Reset(width, height, surface.image->Pixels());
   }
-  if (!hosted_ && mode_ == Mode::kSaver) {
+  if (host_ == Host::kOwnWindows) {
     ShowBlack(surface);
   } else {
     ShowChanged(surface);

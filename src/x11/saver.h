@@ -54,15 +54,17 @@ namespace mxq {
 
 class X11Saver final : public DrivenSaver {
  public:
-  enum class Mode {
-    kSaver,         // above everything; the ending input ends it
-    kBehindDialog,  // its own windows below the setup dialog; input is the dialog's
+  // The three hosts above.
+  enum class Host {
+    kDaemonWindow,  // a daemon's window
+    kOwnWindows,    // its own windows, above everything
+    kBehindDialog,  // its own windows, behind the setup dialog
   };
 
-  // On the display $DISPLAY names: in the daemon's window when one is given (the root window when
-  // hostWindow holds 0; the saver alone), else in windows of its own. Throws Exception with a line
-  // for the user when the display or the window is not there or cannot be drawn in.
-  X11Saver(const Settings& settings, std::optional<std::uint32_t> hostWindow, Mode mode, SaverHooks hooks);
+  // On the display $DISPLAY names, in the host given; a daemon's window is daemonWindow (0: the
+  // root window). Throws Exception with a line for the user when the display or the window is not
+  // there or cannot be drawn in.
+  X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks);
   ~X11Saver() override;
   X11Saver(const X11Saver&) = delete;
   X11Saver& operator=(const X11Saver&) = delete;
@@ -79,7 +81,9 @@ class X11Saver final : public DrivenSaver {
   void SetIcon(std::vector<std::uint32_t> icon);
   // The first of its own windows (the primary monitor's: the dialog's owner), which a change of
   // monitors may replace; 0 in a daemon's window or while it has none.
-  std::uint32_t FirstWindow() const { return hosted_ || surfaces_.empty() ? 0 : surfaces_.front()->window; }
+  std::uint32_t FirstWindow() const {
+    return host_ == Host::kDaemonWindow || surfaces_.empty() ? 0 : surfaces_.front()->window;
+  }
 
  private:
   struct Surface {
@@ -123,7 +127,7 @@ class X11Saver final : public DrivenSaver {
   // Until both grabs are held (its own windows above everything only): tried every tick, and
   // once they are, the windows mapped.
   void TakeGrabsAndShow();
-  bool WaitsForGrabs() const { return !hosted_ && mode_ == Mode::kSaver && !grabbed_; }
+  bool WaitsForGrabs() const { return host_ == Host::kOwnWindows && !grabbed_; }
   // A scene just restarted or reset, shown by filling its changed areas black: a fill, no image.
   void ShowBlack(Surface& surface);
 
@@ -142,8 +146,7 @@ class X11Saver final : public DrivenSaver {
   void ShowChanged(Surface& surface);
 
   const Settings& settings_;
-  const bool hosted_;
-  const Mode mode_;
+  const Host host_;
   SaverHooks hooks_;
   xcb_connection_t* xcb_;
   xcb_window_t root_ = 0;
