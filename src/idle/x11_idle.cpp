@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "system/messages.h"
+#include "x11/reply.h"
 
 namespace mxq {
 
@@ -32,15 +33,16 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
   const xcb_query_extension_reply_t* sync = xcb_get_extension_data(xcb_, &xcb_sync_id);
   if (sync == nullptr || sync->present == 0) fail("the X server has no SYNC extension, which tells idle times");
   firstEvent_ = sync->first_event;
-  std::free(xcb_sync_initialize_reply(xcb_, xcb_sync_initialize(xcb_, 3, 1), nullptr));
+  const Reply<xcb_sync_initialize_reply_t> initialized{
+      xcb_sync_initialize_reply(xcb_, xcb_sync_initialize(xcb_, 3, 1), nullptr)};
 
-  xcb_sync_list_system_counters_reply_t* counters =
-      xcb_sync_list_system_counters_reply(xcb_, xcb_sync_list_system_counters(xcb_), nullptr);
-  if (counters != nullptr) {
+  const Reply<xcb_sync_list_system_counters_reply_t> counters{
+      xcb_sync_list_system_counters_reply(xcb_, xcb_sync_list_system_counters(xcb_), nullptr)};
+  if (counters) {
     // Read by hand: each entry is a counter (4 bytes), its resolution (8), its name's length (2)
     // and the name, padded to 4 bytes as a whole (libxcb's iterator pads the name alone and so
     // misreads every entry after the first).
-    const auto* at = reinterpret_cast<const std::uint8_t*>(counters + 1);
+    const auto* at = reinterpret_cast<const std::uint8_t*>(counters.get() + 1);
     const std::uint8_t* end = at + counters->length * 4 - (sizeof *counters - 32);
     for (std::uint32_t i = 0; i < counters->counters_len && at + 14 <= end; ++i) {
       std::uint32_t counter = 0;
@@ -51,7 +53,6 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
       if (std::string_view(reinterpret_cast<const char*>(at + 14), length) == "IDLETIME") counter_ = counter;
       at += (14 + length + 3) / 4 * 4;
     }
-    std::free(counters);
   }
   if (counter_ == 0) fail("the X server has no IDLETIME counter");
 
@@ -70,35 +71,30 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
 }
 
 bool X11Idle::ServerSaverOn() {
-  xcb_get_screen_saver_reply_t* reply = xcb_get_screen_saver_reply(xcb_, xcb_get_screen_saver(xcb_), nullptr);
-  if (reply == nullptr && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
-  const bool on = reply != nullptr && reply->timeout != 0;
-  std::free(reply);
-  return on;
+  const Reply<xcb_get_screen_saver_reply_t> reply{xcb_get_screen_saver_reply(xcb_, xcb_get_screen_saver(xcb_), nullptr)};
+  if (!reply && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+  return reply && reply->timeout != 0;
 }
 
 X11Idle::~X11Idle() { xcb_disconnect(xcb_); }
 
 bool X11Idle::Crossed() {
   bool crossed = false;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(xcb_)) {
+  while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(xcb_)}) {
     if ((event->response_type & 0x7F) == firstEvent_ + XCB_SYNC_ALARM_NOTIFY &&
-        reinterpret_cast<const xcb_sync_alarm_notify_event_t*>(event)->alarm == alarm_) {
+        reinterpret_cast<const xcb_sync_alarm_notify_event_t*>(event.get())->alarm == alarm_) {
       crossed = true;
     }
-    std::free(event);
   }
   if (xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
   return crossed;
 }
 
 bool X11Idle::IdleNow() {
-  xcb_sync_query_counter_reply_t* reply = xcb_sync_query_counter_reply(xcb_, xcb_sync_query_counter(xcb_, counter_), nullptr);
-  if (reply == nullptr && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
-  if (reply == nullptr) return false;
-  const bool idle = FromInt64(reply->counter_value) >= threshold_.count();
-  std::free(reply);
-  return idle;
+  const Reply<xcb_sync_query_counter_reply_t> reply{
+      xcb_sync_query_counter_reply(xcb_, xcb_sync_query_counter(xcb_, counter_), nullptr)};
+  if (!reply && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+  return reply && FromInt64(reply->counter_value) >= threshold_.count();
 }
 
 }  // namespace mxq

@@ -1,5 +1,6 @@
 // The X11 image: its segment or its requests, and the answer that the server is done.
 #include "x11/image.h"
+#include "x11/reply.h"
 
 #include <sys/ipc.h>
 #include <sys/mman.h>
@@ -40,15 +41,14 @@ std::string WindowName(xcb_window_t window) {
 }
 
 std::optional<PixelFormat> WindowPixelFormat(xcb_connection_t* xcb, xcb_window_t window, std::string& why) {
-  xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), nullptr);
-  if (attributes == nullptr) {
+  const Reply<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), nullptr)};
+  if (!attributes) {
     why = "there is no " + WindowName(window);
     return std::nullopt;
   }
   const bool inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
   const xcb_visualid_t visual = attributes->visual;
-  std::free(attributes);
   if (inputOnly) {
     why = WindowName(window) + " is InputOnly: nothing can be drawn in it";
     return std::nullopt;
@@ -127,10 +127,9 @@ bool X11Image::State::ShareMemory(std::size_t bytes) {
   // connection.
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_shm_id);
   if (extension == nullptr || extension->present == 0) return false;
-  xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(xcb, xcb_shm_query_version(xcb), nullptr);
-  if (version == nullptr) return false;
+  const Reply<xcb_shm_query_version_reply_t> version{xcb_shm_query_version_reply(xcb, xcb_shm_query_version(xcb), nullptr)};
+  if (!version) return false;
   const bool takesFiles = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
-  std::free(version);
   return takesFiles ? ShareMemoryFile(bytes) || ShareSystemVSegment(bytes) : ShareSystemVSegment(bytes);
 }
 
@@ -147,9 +146,7 @@ bool X11Image::State::ShareMemoryFile(std::size_t bytes) {
   const xcb_shm_seg_t id = xcb_generate_id(xcb);
   // The file goes with the request (xcb closes it once sent): the memory lives while either side
   // maps it, and no longer.
-  xcb_generic_error_t* error = xcb_request_check(xcb, xcb_shm_attach_fd_checked(xcb, id, fd, 1));
-  if (error != nullptr) {
-    std::free(error);
+  if (const Reply<xcb_generic_error_t> error{xcb_request_check(xcb, xcb_shm_attach_fd_checked(xcb, id, fd, 1))}) {
     ::munmap(memory, bytes);
     return false;
   }
@@ -168,10 +165,9 @@ bool X11Image::State::ShareSystemVSegment(std::size_t bytes) {
   ::shmctl(id, IPC_RMID, nullptr);
   if (memory == reinterpret_cast<void*>(-1)) return false;
   const xcb_shm_seg_t seg = xcb_generate_id(xcb);
-  xcb_generic_error_t* error = xcb_request_check(xcb, xcb_shm_attach_checked(xcb, seg, static_cast<std::uint32_t>(id), 1));
-  if (error != nullptr) {  // another IPC namespace, another user's server
-    std::free(error);
-    ::shmdt(memory);
+  if (const Reply<xcb_generic_error_t> error{
+          xcb_request_check(xcb, xcb_shm_attach_checked(xcb, seg, static_cast<std::uint32_t>(id), 1))}) {
+    ::shmdt(memory);  // another IPC namespace, another user's server
     return false;
   }
   attached = memory;
@@ -220,8 +216,8 @@ bool X11Image::Shown() {
   void* reply = nullptr;
   xcb_generic_error_t* error = nullptr;
   if (xcb_poll_for_reply(s.xcb, s.done.sequence, &reply, &error) == 0) return false;
-  std::free(reply);
-  std::free(error);
+  const Reply<void> answered{reply};
+  const Reply<xcb_generic_error_t> failed{error};
   s.waiting = false;
   return true;
 }
@@ -229,7 +225,7 @@ bool X11Image::Shown() {
 void X11Image::WaitUntilShown() {
   State& s = *state_;
   if (!s.waiting) return;
-  std::free(xcb_get_input_focus_reply(s.xcb, s.done, nullptr));
+  const Reply<xcb_get_input_focus_reply_t> done{xcb_get_input_focus_reply(s.xcb, s.done, nullptr)};
   s.waiting = false;
 }
 

@@ -17,18 +17,6 @@
 
 namespace mxq {
 
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* xcb, std::string_view name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
-
-}  // namespace
-
 void X11Saver::OpenOwn() {
   std::string why;
   const std::optional<PixelFormat> format = WindowPixelFormat(xcb_, root_, why);
@@ -45,23 +33,20 @@ void X11Saver::OpenOwn() {
     black_ = xcb_generate_id(xcb_);
     const std::uint32_t gcValues[] = {0, 0};  // foreground black, no graphics exposures
     xcb_create_gc(xcb_, black_, root_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
-  } else {  // a window manager's close
-    wmProtocols_ = Atom(xcb_, "WM_PROTOCOLS");
-    wmDeleteWindow_ = Atom(xcb_, "WM_DELETE_WINDOW");
   }
+  atoms_ = Atoms(xcb_);
 
   // Monitors: RandR's (1.5 has them as the user set them up); the root's size changes too.
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(xcb_, &xcb_randr_id);
   if (randr != nullptr && randr->present != 0) {
-    xcb_randr_query_version_reply_t* version =
-        xcb_randr_query_version_reply(xcb_, xcb_randr_query_version(xcb_, 1, 5), nullptr);
-    if (version != nullptr && (version->major_version > 1 || version->minor_version >= 5)) {
+    const Reply<xcb_randr_query_version_reply_t> version{
+        xcb_randr_query_version_reply(xcb_, xcb_randr_query_version(xcb_, 1, 5), nullptr)};
+    if (version && (version->major_version > 1 || version->minor_version >= 5)) {
       randrEvents_ = randr->first_event;
       xcb_randr_select_input(xcb_, root_,
                              XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                  XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
     }
-    std::free(version);
   }
   // The root's size, and the end of a grab of ours (the keyboard's focus leaves the root).
   const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (host_ == Host::kOwnWindows ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
@@ -111,19 +96,18 @@ void X11Saver::ReadKeymap() {
 std::vector<Rect> X11Saver::Monitors() const {
   std::vector<Rect> monitors;
   if (randrEvents_ != 0) {
-    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(xcb_, xcb_randr_get_monitors(xcb_, root_, 1), nullptr);
-    if (reply != nullptr) {
-      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
+    const Reply<xcb_randr_get_monitors_reply_t> reply{
+        xcb_randr_get_monitors_reply(xcb_, xcb_randr_get_monitors(xcb_, root_, 1), nullptr)};
+    if (reply) {
+      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
         const Rect area{it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height};
         monitors.insert(it.data->primary != 0 ? monitors.begin() : monitors.end(), area);
       }
-      std::free(reply);
     }
   }
   if (monitors.empty()) {  // no RandR, or no monitor: the screen
-    xcb_get_geometry_reply_t* screen = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, root_), nullptr);
-    if (screen != nullptr) monitors.push_back({0, 0, screen->width, screen->height});
-    std::free(screen);
+    const Reply<xcb_get_geometry_reply_t> screen{xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, root_), nullptr)};
+    if (screen) monitors.push_back({0, 0, screen->width, screen->height});
   }
   return monitors;
 }
@@ -172,8 +156,8 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
   if (!saver) {
     // Behind the dialog: closed by a window manager's request, never given the keyboard (the
     // dialog has it).
-    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, wmProtocols_, XCB_ATOM_ATOM, 32, 1,
-                        &wmDeleteWindow_);
+    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, atoms_.wmProtocols, XCB_ATOM_ATOM, 32, 1,
+                        &atoms_.wmDeleteWindow);
     constexpr std::uint32_t kInputHint = 1;
     const std::uint32_t hints[9] = {kInputHint, 0};  // the input field alone: no input
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
@@ -185,8 +169,8 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
 
 void X11Saver::MapOwnWindow(const Surface& surface) {
   // What it is, for whoever asks: full screen and above the rest.
-  const xcb_atom_t state[] = {Atom(xcb_, "_NET_WM_STATE_FULLSCREEN"), Atom(xcb_, "_NET_WM_STATE_ABOVE")};
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, Atom(xcb_, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
+  const xcb_atom_t state[] = {atoms_.netWmStateFullscreen, atoms_.netWmStateAbove};
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, atoms_.netWmState, XCB_ATOM_ATOM, 32, 2,
                       state);
   // Where it goes, as the program asks: a window manager places it there, not where it sees fit,
   // and makes it full screen on that monitor.
@@ -226,9 +210,9 @@ void X11Saver::AskFullScreen(const Surface& surface, bool fullScreen) {
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = surface.window;
-  message.type = Atom(xcb_, "_NET_WM_STATE");
+  message.type = atoms_.netWmState;
   message.data.data32[0] = fullScreen ? 1 : 0;  // add, remove
-  message.data.data32[1] = Atom(xcb_, "_NET_WM_STATE_FULLSCREEN");
+  message.data.data32[1] = atoms_.netWmStateFullscreen;
   message.data.data32[3] = 1;  // from an application
   xcb_send_event(xcb_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
@@ -243,7 +227,7 @@ void X11Saver::SetIcon(std::vector<std::uint32_t> icon) {
 
 void X11Saver::PutIcon(xcb_window_t window) {
   if (icon_.empty()) return;
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, window, Atom(xcb_, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, window, atoms_.netWmIcon, XCB_ATOM_CARDINAL, 32,
                       static_cast<std::uint32_t>(icon_.size()), icon_.data());
 }
 

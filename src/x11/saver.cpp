@@ -46,14 +46,13 @@ void X11Saver::OpenHost(std::uint32_t window) {
   const std::optional<PixelFormat> format = WindowPixelFormat(xcb_, window, why);
   if (!format) throw Exception(why);
   format_ = *format;
-  xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(xcb_, xcb_get_window_attributes(xcb_, window), nullptr);
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, window), nullptr);
-  const bool there = attributes != nullptr && geometry != nullptr;
-  const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  const Rect area{0, 0, geometry != nullptr ? geometry->width : 0, geometry != nullptr ? geometry->height : 0};
-  std::free(attributes);
-  std::free(geometry);
+  const auto attributesAsked = xcb_get_window_attributes(xcb_, window);
+  const auto geometryAsked = xcb_get_geometry(xcb_, window);
+  const Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(xcb_, attributesAsked, nullptr)};
+  const Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(xcb_, geometryAsked, nullptr)};
+  const bool there = attributes && geometry;
+  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  const Rect area{0, 0, geometry ? geometry->width : 0, geometry ? geometry->height : 0};
   if (!there) throw Exception("there is no " + WindowName(window));
 
   Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++));
@@ -84,10 +83,9 @@ void X11Saver::ReadAvailable() {
   // bring events that the connection then no longer shows.
   for (;;) {
     Batch batch;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(xcb_)) {
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(xcb_)}) {
       batch.any = true;
       Take(*event, batch);
-      std::free(event);
     }
     if (xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
     ended_ |= batch.gone;
@@ -227,8 +225,9 @@ void X11Saver::Act(const Batch& batch) {
 
 void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& batch) {
   // A window manager's close, the one way to end the run behind the dialog but the dialog's.
-  batch.gone |= host_ == Host::kBehindDialog && wmProtocols_ != 0 && message.type == wmProtocols_ && message.format == 32 &&
-                message.data.data32[0] == wmDeleteWindow_ && Find(message.window) != nullptr;
+  batch.gone |= host_ == Host::kBehindDialog && atoms_.wmProtocols != XCB_ATOM_NONE &&
+                message.type == atoms_.wmProtocols && message.format == 32 &&
+                message.data.data32[0] == atoms_.wmDeleteWindow && Find(message.window) != nullptr;
 }
 
 void X11Saver::ShowBlack(Surface& surface) {

@@ -46,6 +46,7 @@
 #include "core/settings.h"
 #include "system/keyboard.h"
 #include "system/saver_loop.h"
+#include "x11/atoms.h"
 #include "x11/image.h"
 #include "x11/pixel_format.h"
 #include "x11/reply.h"
@@ -157,8 +158,7 @@ class X11Saver final : public DrivenSaver {
   bool ended_ = false;  // the window gone or closed
   bool painted_ = false;  // the first exposure, told
   std::vector<std::uint32_t> icon_;
-  xcb_atom_t wmProtocols_ = 0;
-  xcb_atom_t wmDeleteWindow_ = 0;
+  Atoms atoms_;  // its own windows'; none in a daemon's
   xcb_cursor_t blank_ = 0;
   xcb_gcontext_t black_ = 0;  // fills black (its own windows above everything)
   bool grabbed_ = false;  // both grabs held

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "ui/x11/connection.h"
+#include "x11/reply.h"
 
 namespace mxq {
 
@@ -26,14 +26,13 @@ void OfferOnlyMoveAndClose(const QWidget& window) {
   xcb_connection_t* xcb = QtXcbConnection();
   if (xcb == nullptr || window.windowHandle() == nullptr) return;
   constexpr std::string_view kName = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, kName.size(), kName.data()), nullptr);
-  if (atom == nullptr) return;
+  const Reply<xcb_intern_atom_reply_t> atom{
+      xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, kName.size(), kName.data()), nullptr)};
+  if (!atom) return;
   const std::array<std::uint32_t, 5> hints = {kFunctionsGiven | kDecorationsGiven, kMove | kClose,
                                               kBorder | kTitle | kMenu, 0, 0};
   xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom->atom, atom->atom,
                       32, hints.size(), hints.data());
-  std::free(atom);
   xcb_flush(xcb);
 }
 
