@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpinCase{"length_down_pulls_speed", {8, 9, 9, 8, 0, 5}, [](TForm1& f) { emit f.SpinButton3->DownClick(); }, {8, 9, 8, 7, 0, 5}},
         SpinCase{"length_down_at_2", {8, 9, 2, 1, 0, 5}, [](TForm1& f) { emit f.SpinButton3->DownClick(); }, {8, 9, 2, 1, 0, 5}},
         SpinCase{"length_up_at_20", {8, 9, 20, 8, 0, 5}, [](TForm1& f) { emit f.SpinButton3->UpClick(); }, {8, 9, 20, 8, 0, 5}},
+        SpinCase{"length_up_leaves_the_speed", {8, 9, 25, 24, 0, 5}, [](TForm1& f) { emit f.SpinButton3->UpClick(); }, {8, 9, 20, 24, 0, 5}},
         SpinCase{"speed_up_at_length_minus_one", {8, 9, 9, 8, 0, 5}, [](TForm1& f) { emit f.SpinButton4->UpClick(); }, {8, 9, 9, 8, 0, 5}},
         SpinCase{"speed_down_at_1", {8, 9, 9, 1, 0, 5}, [](TForm1& f) { emit f.SpinButton4->DownClick(); }, {8, 9, 9, 1, 0, 5}},
         SpinCase{"bounce_wraps_up", {8, 9, 9, 8, 0, 32767}, [](TForm1& f) { emit f.SpinButton5->UpClick(); }, {8, 9, 9, 8, 0, -32768}},

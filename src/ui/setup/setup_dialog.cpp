@@ -147,47 +147,42 @@ std::int16_t TForm1::ValueOf(const QLineEdit* edit) const {
   return Low16(ParseInteger(edit->text().left(255).toStdString()));
 }
 
-void TForm1::Edit1Change() { settings_.NumBugs = ValueOf(Edit1); }
-void TForm1::Edit2Change() { settings_.BugThick = ValueOf(Edit2); }
-void TForm1::Edit3Change() { settings_.BugLength = ValueOf(Edit3); }
-void TForm1::Edit5Change() { settings_.BugBounce = ValueOf(Edit5); }
+std::int16_t TForm1::SpeedBound() const { return Low16(settings_.BugLength - 1); }
 
-void TForm1::Edit4Change() {
-  settings_.BugSpeed = std::min<std::int16_t>(ValueOf(Edit4), Low16(settings_.BugLength - 1));
+void TForm1::OnEdit(const Row& row) {
+  const std::int16_t value = ValueOf(this->*row.edit);
+  settings_.*row.field = InfoOf(row.field).followsLength ? std::min(value, SpeedBound()) : value;
 }
 
-void TForm1::StepDown(std::int16_t Settings::*field, QLineEdit* edit) {
-  std::int16_t& setting = settings_.*field;
-  setting = std::max(Stepped(setting, -1), InfoOf(field).low);
-  edit->setText(Text(setting));
-}
-
-void TForm1::StepUp(std::int16_t Settings::*field, QLineEdit* edit) {
-  const SettingInfo& info = InfoOf(field);
-  std::int16_t& setting = settings_.*field;
-  setting = std::min(Stepped(setting, +1), info.followsLength ? Low16(settings_.BugLength - 1) : info.high);
-  edit->setText(Text(setting));
-}
-
-void TForm1::SpinButton1DownClick() { StepDown(&Settings::NumBugs, Edit1); }
-void TForm1::SpinButton1UpClick() { StepUp(&Settings::NumBugs, Edit1); }
-void TForm1::SpinButton2DownClick() { StepDown(&Settings::BugThick, Edit2); }
-void TForm1::SpinButton2UpClick() { StepUp(&Settings::BugThick, Edit2); }
-
-void TForm1::SpinButton3DownClick() {
-  settings_.BugLength = std::max(Stepped(settings_.BugLength, -1), InfoOf(&Settings::BugLength).low);
-  if (settings_.BugSpeed >= settings_.BugLength) {
-    settings_.BugSpeed = Low16(settings_.BugLength - 1);
+void TForm1::OnStep(const Row& row, int delta) {
+  const SettingInfo& info = InfoOf(row.field);
+  std::int16_t& setting = settings_.*row.field;
+  setting = delta < 0 ? std::max(Stepped(setting, -1), info.low)
+                      : std::min(Stepped(setting, +1), info.followsLength ? SpeedBound() : info.high);
+  // A shorter step pulls the speed down with it, shown before the length.
+  if (row.field == &Settings::BugLength && delta < 0 && settings_.BugSpeed > SpeedBound()) {
+    settings_.BugSpeed = SpeedBound();
     Edit4->setText(Text(settings_.BugSpeed));
   }
-  Edit3->setText(Text(settings_.BugLength));
+  (this->*row.edit)->setText(Text(setting));
 }
 
-void TForm1::SpinButton3UpClick() { StepUp(&Settings::BugLength, Edit3); }
-void TForm1::SpinButton4DownClick() { StepDown(&Settings::BugSpeed, Edit4); }
-void TForm1::SpinButton4UpClick() { StepUp(&Settings::BugSpeed, Edit4); }
-void TForm1::SpinButton5DownClick() { StepDown(&Settings::BugBounce, Edit5); }  // its range is all 16 bits
-void TForm1::SpinButton5UpClick() { StepUp(&Settings::BugBounce, Edit5); }
+// The handlers of the dialog's resource, each its row's.
+void TForm1::Edit1Change() { OnEdit(Rows()[0]); }
+void TForm1::Edit2Change() { OnEdit(Rows()[1]); }
+void TForm1::Edit3Change() { OnEdit(Rows()[2]); }
+void TForm1::Edit4Change() { OnEdit(Rows()[3]); }
+void TForm1::Edit5Change() { OnEdit(Rows()[4]); }
+void TForm1::SpinButton1UpClick() { OnStep(Rows()[0], +1); }
+void TForm1::SpinButton1DownClick() { OnStep(Rows()[0], -1); }
+void TForm1::SpinButton2UpClick() { OnStep(Rows()[1], +1); }
+void TForm1::SpinButton2DownClick() { OnStep(Rows()[1], -1); }
+void TForm1::SpinButton3UpClick() { OnStep(Rows()[2], +1); }
+void TForm1::SpinButton3DownClick() { OnStep(Rows()[2], -1); }
+void TForm1::SpinButton4UpClick() { OnStep(Rows()[3], +1); }
+void TForm1::SpinButton4DownClick() { OnStep(Rows()[3], -1); }
+void TForm1::SpinButton5UpClick() { OnStep(Rows()[4], +1); }  // its range is all 16 bits
+void TForm1::SpinButton5DownClick() { OnStep(Rows()[4], -1); }
 
 void TForm1::CheckBox1Click() { settings_.BugTrails = CheckBox1->isChecked() ? 1 : 0; }
 

@@ -101,10 +101,15 @@ class TForm1 : public QDialog {
   // Connects a Qt signal to a handler that runs behind the application's guard.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, void (TForm1::*handler)());
-  // One spin click: the setting steps by one (16-bit, wrapping), is bounded after the step by
-  // its range in the settings table, and shows in its box.
-  void StepDown(std::int16_t Settings::*field, QLineEdit* edit);
-  void StepUp(std::int16_t Settings::*field, QLineEdit* edit);
+  // Bug Speed follows Bug Length: at most BugLength - 1 (16-bit, wrapping). The one rule, for the
+  // speed's box, its spin button and the length's.
+  std::int16_t SpeedBound() const;
+  // A box's change: the setting from its text, a speed bounded by SpeedBound (the text stays).
+  void OnEdit(const Row& row);
+  // One spin click, delta -1 or +1: the setting steps by one (16-bit, wrapping), is bounded after
+  // the step by its range in the settings table (the speed's top by SpeedBound), and shows in its
+  // box; a length stepped down to the speed or below pulls the speed with it.
+  void OnStep(const Row& row, int delta);
   // The setting's new value from the box's text (its first 255 characters).
   std::int16_t ValueOf(const QLineEdit* edit) const;
   // Moves the focus along the whole tab order, spin buttons included.
