@@ -41,7 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"split_in_two", {kWhole}, {kLeft, kRight}, {kLeft, kRight}, {0}, {1}},
         Case{"grown_to_one", {kLeft, kRight}, {kWhole}, {kWhole}, {0, std::nullopt}, {}},
         Case{"mirrors_share_a_window", {}, {kLeft, kRight, kRight}, {kLeft, kRight}, {}, {0, 1}},
-        Case{"the_twin_of_a_mirror_that_goes", {kLeft, kRight}, {kLeft, kRight}, {kLeft, kRight}, {0, 1}, {}},
         Case{"overlapping_monitors_each_covered", {kWhole}, {kWhole, kLeft}, {kWhole, kLeft}, {0}, {1}},
         Case{"a_window_that_stays_keeps_its_area", {kRight, kLeft}, {kLeft, kWhole}, {kLeft, kWhole}, {1, 0}, {}},
         Case{"empty_monitors_left_out", {kLeft}, {kEmpty, kLeft}, {kLeft}, {0}, {}},

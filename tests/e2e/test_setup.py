@@ -105,8 +105,17 @@ class ToolkitOptionsTest(unittest.TestCase):
         try:
             x, y, width, height = self.desktop.window("Screen Saver Setup")
             scale = width / 416
-            return self.desktop.probe("colours", str(x + round(272 * scale)), str(y + round(64 * scale)),
-                                      str(round(48 * scale)), str(round(17 * scale)))
+            area = [x + round(272 * scale), y + round(64 * scale), round(48 * scale), round(17 * scale)]
+            # Once painted (the box's frame drawn on a white fill), and two looks agree.
+            looks = [None]
+
+            def painted():
+                look = self.desktop.colours(*area)
+                settled = look == looks[-1] and look["white"] < look["nonblack"]
+                looks.append(look)
+                return settled
+            self.assertTrue(wait_until(painted, 30, interval=0.2), f"the dialog paints: {looks[-1]}")
+            return looks[-1]
         finally:
             saver.stop()
 
