@@ -11,8 +11,8 @@ class IdleSource {
 
   // Readable when the desktop sent something.
   virtual int Fd() const = 0;
-  // Reads what came; true when the desktop became idle for the threshold since. The desktop
-  // lost ends the program with one line and exit code 1.
+  // Reads what came; true when the desktop became idle for the threshold since. If the desktop
+  // is lost: one line and exit code 1.
   virtual bool Crossed() = 0;
   // Whether the desktop has been idle for the threshold now.
   virtual bool IdleNow() = 0;

@@ -5,9 +5,10 @@
 
 namespace mxq {
 
+// What each means is kExitCodes' below.
 enum ExitCode : int {
-  kExitOrderly = 0,          // every orderly end, also when another instance already runs
-  kExitFailure = 1,          // a bad command line, an unusable host window, an error at start-up, a lost display
+  kExitOrderly = 0,
+  kExitFailure = 1,
   kExitCannotReachDesktop = 255,
 };
 

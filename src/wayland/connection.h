@@ -31,8 +31,8 @@ struct WaylandGlobals {
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;  // scales where offered
 };
 
-// Reads what the compositor has sent on the display, without waiting, and handles it; the
-// compositor lost ends the run with one line and exit code 1.
+// Reads what the compositor has sent on the display, without waiting, and handles it. If the
+// connection is lost: one line and exit code 1.
 void ReadWithoutWaiting(wl_display* display);
 
 class WaylandConnection {

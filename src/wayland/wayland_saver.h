@@ -1,8 +1,8 @@
 // The saver on a Wayland desktop, spoken in Wayland itself on a connection of its own: an
 // output with a surface and a scene of its own on every output, followed as outputs come and go.
 // With the layer shell, the surfaces lie in the overlay layer, above panels, with the keyboard
-// to themselves; behind the setup dialog they lie in the bottom layer, take no input and stay
-// black. Without it, each is a full-screen toplevel on its output.
+// to themselves; behind the setup dialog they lie in the bottom layer and take no input, their
+// scenes ticking as the X11 saver's do there (black, white with trails). Without it, each is a full-screen toplevel on its output.
 //
 // Input goes to the run's Ending: keys through xkbcommon, the pointer in physical pixels of the
 // desktop, a left click when released over one of the surfaces. Should another program's window
@@ -46,7 +46,7 @@ class WaylandSaver final : public DrivenSaver {
   WaylandSaver(const WaylandSaver&) = delete;
   WaylandSaver& operator=(const WaylandSaver&) = delete;
 
-  // The compositor lost ends the program with one line and exit code 1, in any of these.
+  // If the connection is lost, in any of these: one line and exit code 1.
   int Fd() const override { return connection_->Fd(); }
   bool WantsTicks() const override;
   void Tick() override;

@@ -70,7 +70,7 @@ class X11Saver final : public DrivenSaver {
   X11Saver(const X11Saver&) = delete;
   X11Saver& operator=(const X11Saver&) = delete;
 
-  // The X server lost ends the program with one line and exit code 1, in any of these.
+  // If the connection is lost, in any of these: one line and exit code 1.
   int Fd() const override { return xcb_get_file_descriptor(xcb_); }
   bool WantsTicks() const override;
   void Tick() override;
