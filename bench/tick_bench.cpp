@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
       {"BM_Tick/max/3840x2160", Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
   };
   for (const TickCase& tick : ticks) {
-    benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
-      mxq::RunTicks(state, tick.settings, tick.width, tick.height);
-    });
+    benchmark::RegisterBenchmark(
+        tick.name, [tick](benchmark::State& state) { mxq::RunTicks(state, tick.settings, tick.width, tick.height); });
   }
   benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
                                [](benchmark::State& state) { mxq::FullWipe(state, 3840, 2160); });

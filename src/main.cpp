@@ -22,12 +22,12 @@
 #include "system/helpers.h"
 #include "system/instance_lock.h"
 #include "system/messages.h"
+#include "system/platform.h"
 #include "system/quit_signals.h"
 #include "system/saver_options.h"
 #include "ui/application.h"
-#include "system/platform.h"
-#include "ui/setup/main_icon.h"
 #include "ui/saver_session.h"
+#include "ui/setup/main_icon.h"
 
 namespace {
 
@@ -96,14 +96,16 @@ int main(int argc, char** argv) {
   std::string platformOption = "-platform";
   std::string platformName = platform == mxq::Platform::kWayland ? "wayland" : "xcb";
   std::vector<char*> toolkitArgv{argv[0]};
-  if (platform != mxq::Platform::kOther) toolkitArgv.insert(toolkitArgv.end(), {platformOption.data(), platformName.data()});
+  if (platform != mxq::Platform::kOther)
+    toolkitArgv.insert(toolkitArgv.end(), {platformOption.data(), platformName.data()});
   toolkitArgv.push_back(nullptr);
   int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
   mxq::Application application(toolkitArgc, toolkitArgv.data());
   application.SetTitle("TORV");
   application.setWindowIcon(QIcon(QPixmap::fromImage(mxq::MainIcon())));
   const mxq::QuitSignals::Handling quitHandling(quitSignals, [&application] {
-    QMetaObject::invokeMethod(&application, [&application] { application.RequestQuit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &application, [&application] { application.RequestQuit(); }, Qt::QueuedConnection);
   });
 
   std::unique_ptr<mxq::SaverSession> session;

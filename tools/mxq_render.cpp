@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
       application.processEvents();
       saved = dialog.grab().save(argv[2], "PNG");
     } else {
-      std::fprintf(stderr, "usage: mxq-render icon SIZE FILE | swarm W H TICKS SEED FILE [KEY=VALUE]... | dialog FILE\n");
+      std::fprintf(stderr,
+                   "usage: mxq-render icon SIZE FILE | swarm W H TICKS SEED FILE [KEY=VALUE]... | dialog FILE\n");
       return 64;
     }
   } catch (const std::exception& error) {

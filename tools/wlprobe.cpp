@@ -24,9 +24,9 @@
 #include <string_view>
 
 #include "fake-input-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ const wl_registry_listener kRegistry = {
         globals.keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
       } else if (kind == org_kde_kwin_fake_input_interface.name && version >= 4) {
-        globals.fakeInput =
-            static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+        globals.fakeInput = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
       }
     },
     [](void*, wl_registry*, std::uint32_t) {}};
@@ -84,7 +84,8 @@ int DrivePointer(wl_display* display, const Globals& globals) {
     std::fprintf(stderr, "wlprobe: the compositor has no virtual pointers\n");
     return 1;
   }
-  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
+  zwlr_virtual_pointer_v1* pointer =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
   wl_display_roundtrip(display);
   std::uint32_t time = 1;
   TakeLines(display, [&](const char* line) {
@@ -176,7 +177,8 @@ struct Window {
   long keys = 0;
 };
 
-const xdg_wm_base_listener kWmBase = {[](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }};
+const xdg_wm_base_listener kWmBase = {
+    [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }};
 
 const xdg_surface_listener kXdgSurface = {[](void* data, xdg_surface* surface, std::uint32_t serial) {
   auto& window = *static_cast<Window*>(data);
@@ -187,11 +189,10 @@ const xdg_surface_listener kXdgSurface = {[](void* data, xdg_surface* surface, s
   window.configured = true;
 }};
 
-const xdg_toplevel_listener kToplevel = {[](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {},
-                                         [](void*, xdg_toplevel*) {},
-                                         // From version 4 on, which is not bound.
-                                         [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
-                                         [](void*, xdg_toplevel*, wl_array*) {}};
+const xdg_toplevel_listener kToplevel = {
+    [](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}, [](void*, xdg_toplevel*) {},
+    // From version 4 on, which is not bound.
+    [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {}, [](void*, xdg_toplevel*, wl_array*) {}};
 
 const wl_keyboard_listener kCountingKeyboard = {
     [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { ::close(fd); },

@@ -121,7 +121,9 @@ int Frames(Display* display, const char* name, double seconds) {
     if (event.type != eventBase + XDamageNotify) continue;
     ++frames;
     // Take the rest of this burst with it.
-    struct timespec pause{0, 2000000};
+    struct timespec pause {
+      0, 2000000
+    };
     nanosleep(&pause, nullptr);
     XDamageSubtract(display, damage, None, None);
     XSync(display, False);
@@ -183,7 +185,9 @@ int Rival(Display* display, double seconds) {
   XStoreName(display, rival, "rival");
   XMapRaised(display, rival);
   XSync(display, False);
-  struct timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)};
+  struct timespec pause {
+    static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)
+  };
   nanosleep(&pause, nullptr);
   Window rootReturn, parent, *children = nullptr;
   unsigned count = 0;
@@ -261,7 +265,7 @@ int Raiser(Display* display, int milliseconds) {
   XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
   XStoreName(display, window, "raiser");
   XMapRaised(display, window);
-  const struct timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  const struct timespec pause { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
   for (;;) {
     XRaiseWindow(display, window);
     XSync(display, False);

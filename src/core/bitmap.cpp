@@ -75,8 +75,7 @@ Span PixelSpan(double lo, double hi, int count) {
 }
 
 // Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it is inside.
-bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xMin, double yMin,
-                 double xMax, double yMax) {
+bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xMin, double yMin, double xMax, double yMax) {
   const double dx = bx - ax;
   const double dy = by - ay;
   double t0 = 0.0;
@@ -110,8 +109,15 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xMin, do
 class Capsule {
  public:
   Capsule(double ax, double ay, double bx, double by, double radius)
-      : ax_(ax), ay_(ay), bx_(bx), by_(by), dx_(bx - ax), dy_(by - ay), length2_(dx_ * dx_ + dy_ * dy_),
-        reach_(radius * std::sqrt(length2_)), r2_(radius * radius) {}
+      : ax_(ax),
+        ay_(ay),
+        bx_(bx),
+        by_(by),
+        dx_(bx - ax),
+        dy_(by - ay),
+        length2_(dx_ * dx_ + dy_ * dy_),
+        reach_(radius * std::sqrt(length2_)),
+        r2_(radius * radius) {}
 
   // Where the horizontal line at y crosses the capsule, from lo to hi; false where it does not.
   bool Across(double y, double& lo, double& hi) const {
@@ -179,8 +185,8 @@ void Bitmap::SetSize(int width, int height) {
 void Bitmap::SetSize(int width, int height, std::span<std::uint32_t> memory) {
   own_.clear();
   own_.shrink_to_fit();
-  const bool fits = width > 0 && height > 0 &&
-                    memory.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const bool fits =
+      width > 0 && height > 0 && memory.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (!fits) {
     Adopt(0, 0, {});
     return;
@@ -297,9 +303,9 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
   }
   const auto endX = static_cast<int>(px);
   const auto endY = static_cast<int>(py);
-  bitmap_.Painted({std::min(startX, endX), std::min(startY, endY), std::max(startX, endX) + 1,
-                   std::max(startY, endY) + 1},
-                  penPixel_ == PixelFromColour(kBlack));
+  bitmap_.Painted(
+      {std::min(startX, endX), std::min(startY, endY), std::max(startX, endX) + 1, std::max(startY, endY) + 1},
+      penPixel_ == PixelFromColour(kBlack));
 }
 
 // Paints every pixel whose centre lies within width / 2 of the segment. An odd width centres

@@ -22,9 +22,7 @@ inline constexpr Colour kInvalidColour = 0xFFFFFFFF;
 constexpr std::uint32_t PixelFromColour(Colour c) {
   return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
-constexpr Colour ColourFromPixel(std::uint32_t p) {
-  return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-}
+constexpr Colour ColourFromPixel(std::uint32_t p) { return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu); }
 
 class Bitmap;
 
@@ -120,8 +118,8 @@ class Bitmap {
   // Records a painted area; black paint adds no ink.
   void Painted(const Rect& area, bool black);
 
-  std::vector<std::uint32_t> own_;      // the pixels, unless the caller gave memory
-  std::span<std::uint32_t> pixels_;     // own_, or the caller's memory
+  std::vector<std::uint32_t> own_;   // the pixels, unless the caller gave memory
+  std::span<std::uint32_t> pixels_;  // own_, or the caller's memory
   int width_ = 0;
   int height_ = 0;
   // Covers every pixel that may be other than black.

@@ -104,7 +104,8 @@ void RemoveLeftovers(const fs::path& folder, const fs::path& name) {
     const fs::path path = entry->path();
     if (!IsTemporaryName(path.filename().string(), prefix)) continue;
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
         !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() || ::lstat(path.c_str(), &named) != 0 ||
         !SameFile(opened, named)) {
@@ -137,7 +138,8 @@ bool CreateTemporary(const fs::path& folder, const fs::path& name, mode_t mode, 
     if (write.get() < 0) return false;
     FileDescriptor lock(::open(temporary.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     // Another save's clean-up may have taken it between the making and the lock: then anew.
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(lock.get(), &opened) != 0 ||
         ::lstat(temporary.path.c_str(), &named) != 0 || !SameFile(opened, named)) {
       continue;
@@ -165,7 +167,9 @@ bool KeepOwnerAndMode(int fd, const struct stat& kept) {
 }  // namespace
 
 FileRead ReadRegularFile(const fs::path& file, std::size_t limit) {
-  const auto failed = [] { return FileRead{errno == ENOENT ? FileRead::State::kMissing : FileRead::State::kUnreadable, {}}; };
+  const auto failed = [] {
+    return FileRead{errno == ENOENT ? FileRead::State::kMissing : FileRead::State::kUnreadable, {}};
+  };
   const FileRead kUnreadable{FileRead::State::kUnreadable, {}};
   // Look before opening: opening a FIFO or a device can block or act on the device.
   struct stat info {};

@@ -28,7 +28,8 @@ bool FramePair::FreeToDraw() {
   for (const Rect& area : next.stale.Rects()) {
     for (int row = area.top; row < area.bottom; ++row) {
       const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) + area.left;
-      std::memcpy(next.pixels.data() + at, newest.pixels.data() + at, static_cast<std::size_t>(area.right - area.left) * 4);
+      std::memcpy(next.pixels.data() + at, newest.pixels.data() + at,
+                  static_cast<std::size_t>(area.right - area.left) * 4);
     }
   }
   next.stale.Clear();

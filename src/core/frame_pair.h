@@ -37,8 +37,8 @@ class FramePair {
  private:
   struct Frame {
     std::span<std::uint32_t> pixels;
-    bool held = false;   // by the compositor
-    RectSet<32> stale;   // where it differs from the newest picture
+    bool held = false;  // by the compositor
+    RectSet<32> stale;  // where it differs from the newest picture
   };
 
   std::array<Frame, 2> frames_;

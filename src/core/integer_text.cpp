@@ -19,7 +19,8 @@ int HexDigit(char c) {
 std::optional<std::int32_t> ScanInteger(std::string_view text, HexPrefix prefix) {
   std::size_t i = 0;
   bool negative = false;
-  bool hex = prefix == HexPrefix::kDollarOr0x && text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  bool hex =
+      prefix == HexPrefix::kDollarOr0x && text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   if (hex) {
     i = 2;  // "0x" stands for "$" before any blank or sign
   } else {

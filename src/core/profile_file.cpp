@@ -84,10 +84,10 @@ std::string_view Unquote(std::string_view value) {
 
 // Where a key stands in a file's text, or where it would go.
 struct KeyPlace {
-  std::optional<Line> section;   // the first section of that name
-  std::optional<Line> key;       // the first line of that key in it
-  std::optional<Line> lastKey;   // the section's last key line
-  std::string_view value;        // the key's value, as it stands
+  std::optional<Line> section;  // the first section of that name
+  std::optional<Line> key;      // the first line of that key in it
+  std::optional<Line> lastKey;  // the section's last key line
+  std::string_view value;       // the key's value, as it stands
 };
 
 KeyPlace Find(std::string_view text, std::string_view section, std::string_view key) {
@@ -123,8 +123,8 @@ std::string ProfileValue(std::string_view content, std::string_view section, std
   return std::string(Unquote(place.value).substr(0, kMaxProfileValue));
 }
 
-std::string ProfileWithValue(std::string_view content, std::string_view section,
-                             std::string_view key, std::string_view value) {
+std::string ProfileWithValue(std::string_view content, std::string_view section, std::string_view key,
+                             std::string_view value) {
   const KeyPlace place = Find(content, section, key);
   const std::string_view eol = LineEndOf(content);
   std::string result;
@@ -154,8 +154,8 @@ std::string ProfileWithValue(std::string_view content, std::string_view section,
   }
 
   result.append(content);
-  const bool endsOpen = !content.empty() && content.back() != '\n' && content.back() != '\r' &&
-                        content != kByteOrderMark;
+  const bool endsOpen =
+      !content.empty() && content.back() != '\n' && content.back() != '\r' && content != kByteOrderMark;
   if (endsOpen) result.append(eol);
   result.append("[").append(section).append("]").append(eol);
   newKeyLine(result, {});

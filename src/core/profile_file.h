@@ -22,7 +22,7 @@ std::string ProfileValue(std::string_view content, std::string_view section, std
 // "key=value" (keeping the key's spelling in the file), a new key goes after the last key of
 // its section, a new section goes at the end. New lines use the file's own line end, unless
 // that would join with the line end that follows into one (a CR before an LF): then CRLF.
-std::string ProfileWithValue(std::string_view content, std::string_view section,
-                             std::string_view key, std::string_view value);
+std::string ProfileWithValue(std::string_view content, std::string_view section, std::string_view key,
+                             std::string_view value);
 
 }  // namespace mxq

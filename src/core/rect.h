@@ -80,8 +80,7 @@ class RectSet {
   std::span<const Rect> Rects() const { return {rects_.data(), count_}; }
 
   bool AllWithin(const Rect& outer) const {
-    return std::all_of(rects_.begin(), rects_.begin() + count_,
-                       [&](const Rect& held) { return outer.Contains(held); });
+    return std::all_of(rects_.begin(), rects_.begin() + count_, [&](const Rect& held) { return outer.Contains(held); });
   }
 
  private:

@@ -43,8 +43,7 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {
   text_ = std::move(read.bytes);
 }
 
-std::int32_t IniFile::ReadIntegerKey(std::string_view section, std::string_view key,
-                                     std::int32_t fallback) const {
+std::int32_t IniFile::ReadIntegerKey(std::string_view section, std::string_view key, std::int32_t fallback) const {
   return ScanInteger(ProfileValue(text_, Cut(section), Cut(key)), HexPrefix::kDollarOr0x).value_or(fallback);
 }
 

@@ -1,8 +1,8 @@
 // The saver's six settings and the settings file that holds them between runs.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,12 +15,12 @@ namespace mxq {
 inline constexpr std::int16_t kMaxBugs = 200;
 
 struct Settings {
-  std::int16_t NumBugs = 8;     // how many bugs crawl
-  std::int16_t BugThick = 9;    // pen width of a bug's line, pixels
-  std::int16_t BugLength = 9;   // spread of one step, pixels
-  std::int16_t BugSpeed = 8;    // lean toward the target
-  std::int16_t BugTrails = 0;   // 0: wipe every tick; anything else keeps the trails
-  std::int16_t BugBounce = 5;   // collision reaction factor
+  std::int16_t NumBugs = 8;    // how many bugs crawl
+  std::int16_t BugThick = 9;   // pen width of a bug's line, pixels
+  std::int16_t BugLength = 9;  // spread of one step, pixels
+  std::int16_t BugSpeed = 8;   // lean toward the target
+  std::int16_t BugTrails = 0;  // 0: wipe every tick; anything else keeps the trails
+  std::int16_t BugBounce = 5;  // collision reaction factor
 
   bool operator==(const Settings&) const = default;
 };
@@ -33,14 +33,14 @@ struct SettingInfo {
     kNumber,  // any 16-bit value; "--option N" on the command line
     kSwitch,  // 0 off, anything else on; "--option" and "--no-option", and a check box storing 1 or 0
   };
-  std::string_view key;              // in the settings file, and the field's name
-  std::int16_t Settings::*field;     // its default is the field's in Settings{}
-  bool followsLength;                // the default, and the dialog's upper bound, is BugLength - 1
+  std::string_view key;           // in the settings file, and the field's name
+  std::int16_t Settings::*field;  // its default is the field's in Settings{}
+  bool followsLength;             // the default, and the dialog's upper bound, is BugLength - 1
   Kind kind;
-  std::string_view option;           // without its dashes
-  std::int16_t low;                  // the dialog's range; a spin button steps within it
+  std::string_view option;  // without its dashes
+  std::int16_t low;         // the dialog's range; a spin button steps within it
   std::int16_t high;
-  std::string_view label;            // the dialog's caption
+  std::string_view label;  // the dialog's caption
   std::string_view description;
 };
 
@@ -61,8 +61,7 @@ inline constexpr SettingInfo kSettingTable[] = {
 
 // The setting's default, given the BugLength that applies.
 constexpr std::int16_t DefaultOf(const SettingInfo& info, std::int16_t bugLength) {
-  return info.followsLength ? Low16(bugLength - 1)
-                            : Settings{}.*info.field;
+  return info.followsLength ? Low16(bugLength - 1) : Settings{}.*info.field;
 }
 
 // The table's row for the field.

@@ -30,8 +30,8 @@ class Holds {
  private:
   void Forget(std::map<std::uint32_t, std::string>::iterator hold);
 
-  std::map<std::uint32_t, std::string> byCookie_;                  // the holder of each
-  std::map<std::string, std::size_t, std::less<>> perHolder_;     // how many each holder stands
+  std::map<std::uint32_t, std::string> byCookie_;              // the holder of each
+  std::map<std::string, std::size_t, std::less<>> perHolder_;  // how many each holder stands
   std::uint32_t nextCookie_ = 1;
 };
 

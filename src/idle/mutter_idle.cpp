@@ -18,17 +18,19 @@ constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 std::unique_ptr<MutterIdle> MutterIdle::Start(Bus& bus, std::chrono::seconds threshold) {
   std::unique_ptr<MutterIdle> idle(new MutterIdle(bus, threshold));
   // The signal's match first, so that no firing is missed.
-  if (sd_bus_match_signal(bus.Get(), &idle->match_, kService, kPath, kInterface, "WatchFired",
-                          [](sd_bus_message* m, void* data, sd_bus_error*) {
-                            static_cast<MutterIdle*>(data)->Fired(m);
-                            return 0;
-                          },
-                          idle.get()) < 0) {
+  if (sd_bus_match_signal(
+          bus.Get(), &idle->match_, kService, kPath, kInterface, "WatchFired",
+          [](sd_bus_message* m, void* data, sd_bus_error*) {
+            static_cast<MutterIdle*>(data)->Fired(m);
+            return 0;
+          },
+          idle.get()) < 0) {
     return nullptr;
   }
   sd_bus_message* reply = nullptr;
   const auto milliseconds = static_cast<std::uint64_t>(idle->threshold_.count());
-  if (sd_bus_call_method(bus.Get(), kService, kPath, kInterface, "AddIdleWatch", nullptr, &reply, "t", milliseconds) < 0) {
+  if (sd_bus_call_method(bus.Get(), kService, kPath, kInterface, "AddIdleWatch", nullptr, &reply, "t", milliseconds) <
+      0) {
     return nullptr;  // no idle monitor
   }
   const int read = sd_bus_message_read(reply, "u", &idle->watch_);

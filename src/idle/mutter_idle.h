@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "idle/idle_source.h"
 #include "idle/bus.h"
+#include "idle/idle_source.h"
 
 struct sd_bus_message;
 struct sd_bus_slot;

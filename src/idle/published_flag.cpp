@@ -5,16 +5,16 @@
 
 namespace mxq {
 
-std::unique_ptr<PublishedFlag> PublishedFlag::Start(Bus& bus, const Source& source,
-                                                    std::function<void(bool)> changed) {
+std::unique_ptr<PublishedFlag> PublishedFlag::Start(Bus& bus, const Source& source, std::function<void(bool)> changed) {
   std::unique_ptr<PublishedFlag> flag(new PublishedFlag(std::move(changed)));
   // The match first, so that no change is missed between the answer and the signal.
-  if (sd_bus_match_signal(bus.Get(), &flag->match_, source.service, source.path, source.interface, source.signal,
-                          [](sd_bus_message* m, void* data, sd_bus_error*) {
-                            static_cast<PublishedFlag*>(data)->Changed(m);
-                            return 0;
-                          },
-                          flag.get()) < 0) {
+  if (sd_bus_match_signal(
+          bus.Get(), &flag->match_, source.service, source.path, source.interface, source.signal,
+          [](sd_bus_message* m, void* data, sd_bus_error*) {
+            static_cast<PublishedFlag*>(data)->Changed(m);
+            return 0;
+          },
+          flag.get()) < 0) {
     return nullptr;
   }
   sd_bus_message* call = nullptr;

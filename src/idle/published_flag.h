@@ -34,8 +34,7 @@ class PublishedFlag {
   // Follows the state from now on, asked once (without starting a service that is not running:
   // then it is false). changed runs with the new state at each change heard, as the bus's
   // messages are processed. Nothing when the bus refuses the match.
-  static std::unique_ptr<PublishedFlag> Start(Bus& bus, const Source& source,
-                                              std::function<void(bool)> changed);
+  static std::unique_ptr<PublishedFlag> Start(Bus& bus, const Source& source, std::function<void(bool)> changed);
   ~PublishedFlag();
   PublishedFlag(const PublishedFlag&) = delete;
   PublishedFlag& operator=(const PublishedFlag&) = delete;

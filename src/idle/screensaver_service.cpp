@@ -16,10 +16,12 @@ ScreenSaverService& Of(void* data) { return *static_cast<ScreenSaverService*>(da
 
 const sd_bus_vtable kMethods[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Inhibit", "ss", "u", [](sd_bus_message* m, void* data, sd_bus_error*) { return Of(data).Inhibit(m); },
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("UnInhibit", "u", "", [](sd_bus_message* m, void* data, sd_bus_error*) { return Of(data).UnInhibit(m); },
-                  SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD(
+        "Inhibit", "ss", "u", [](sd_bus_message* m, void* data, sd_bus_error*) { return Of(data).Inhibit(m); },
+        SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD(
+        "UnInhibit", "u", "", [](sd_bus_message* m, void* data, sd_bus_error*) { return Of(data).UnInhibit(m); },
+        SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END};
 
 }  // namespace
@@ -53,14 +55,14 @@ int ScreenSaverService::Inhibit(sd_bus_message* call) {
   const bool known = holds_.HasHolder(sender);
   if (!known) {
     // The holder's end heard from now on, then asked whether it went before that.
-    if (ownerChanges_ == nullptr &&
-        sd_bus_match_signal(bus_.Get(), &ownerChanges_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                            "org.freedesktop.DBus", "NameOwnerChanged",
-                            [](sd_bus_message* m, void* data, sd_bus_error*) {
-                              Of(data).OwnerChanged(m);
-                              return 0;
-                            },
-                            this) < 0) {
+    if (ownerChanges_ == nullptr && sd_bus_match_signal(
+                                        bus_.Get(), &ownerChanges_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus", "NameOwnerChanged",
+                                        [](sd_bus_message* m, void* data, sd_bus_error*) {
+                                          Of(data).OwnerChanged(m);
+                                          return 0;
+                                        },
+                                        this) < 0) {
       return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_FAILED, "cannot follow the holder");
     }
     int there = 0;

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "idle/holds.h"
 #include "idle/bus.h"
+#include "idle/holds.h"
 
 struct sd_bus_message;
 struct sd_bus_slot;

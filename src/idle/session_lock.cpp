@@ -37,12 +37,13 @@ std::unique_ptr<SessionLock> SessionLock::Start(Bus& system, std::function<void(
   const std::string path = SessionPath(system);
   if (path.empty()) return nullptr;
   std::unique_ptr<SessionLock> lock(new SessionLock(std::move(locked)));
-  if (sd_bus_match_signal(system.Get(), &lock->match_, kService, path.c_str(), "org.freedesktop.login1.Session", "Lock",
-                          [](sd_bus_message*, void* data, sd_bus_error*) {
-                            static_cast<SessionLock*>(data)->Locked();
-                            return 0;
-                          },
-                          lock.get()) < 0) {
+  if (sd_bus_match_signal(
+          system.Get(), &lock->match_, kService, path.c_str(), "org.freedesktop.login1.Session", "Lock",
+          [](sd_bus_message*, void* data, sd_bus_error*) {
+            static_cast<SessionLock*>(data)->Locked();
+            return 0;
+          },
+          lock.get()) < 0) {
     return nullptr;
   }
   return lock;

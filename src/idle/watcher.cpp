@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,17 +22,17 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "idle/bus.h"
 #include "idle/mutter_idle.h"
 #include "idle/published_flag.h"
 #include "idle/saver_due.h"
 #include "idle/screensaver_service.h"
-#include "idle/bus.h"
 #include "idle/session_inhibitors.h"
 #include "idle/session_lock.h"
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
-#include "system/helpers.h"
 #include "system/exit_codes.h"
+#include "system/helpers.h"
 #include "system/instance_lock.h"
 #include "system/messages.h"
 #include "system/platform.h"
@@ -279,7 +279,8 @@ class Watcher {
     }
     moment.saverRuns = saver_ != nullptr;
     moment.held = (service_ && service_->Held()) || (kdeHolds_ && kdeHolds_->Up());
-    moment.shielded = std::any_of(shields_.begin(), shields_.end(), [](const auto& shield) { return shield && shield->Up(); });
+    moment.shielded =
+        std::any_of(shields_.begin(), shields_.end(), [](const auto& shield) { return shield && shield->Up(); });
     if (!SaverDue(moment)) return;
     // Asked only when the saver is due: each costs a round trip.
     if (session_ && session_->Held()) return;
@@ -347,7 +348,7 @@ class Watcher {
   std::unique_ptr<SessionLock> lock_;
   std::set<std::string> said_;  // the savers' lines passed on so far
   std::unique_ptr<SaverChild> saver_;
-  bool askIdle_ = true;  // whether the desktop is idle now: at the start, and when a hold ends
+  bool askIdle_ = true;   // whether the desktop is idle now: at the start, and when a hold ends
   bool heldOff_ = false;  // the desktop's own setting held the saver off when it was due
   bool giveWay_ = false;
   bool busLost_ = false;
@@ -378,7 +379,8 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     // GNOME blanks (and locks) the screen at its own time: a saver due no sooner is never seen.
     if (const std::optional<long> blank = GnomeBlankDelay(); blank && *blank > 0 && *blank <= threshold.count()) {
       SayLine("GNOME blanks the screen after " + std::to_string(*blank) + " s, before the saver's " +
-              std::to_string(threshold.count()) + " s: set a longer Blank Screen Delay in Settings, Power "
+              std::to_string(threshold.count()) +
+              " s: set a longer Blank Screen Delay in Settings, Power "
               "(gsettings set org.gnome.desktop.session idle-delay SECONDS), or a shorter --idle");
     }
     // Set up: a second watcher reads who runs here.

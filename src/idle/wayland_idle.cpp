@@ -50,8 +50,9 @@ WaylandIdle::WaylandIdle(std::chrono::seconds threshold) {
     org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &kKdeTimeout, this);
   } else {
     Release();  // no destructor runs for a constructor that throws
-    throw Exception("the Wayland compositor tells no idle time (ext_idle_notifier_v1, org_kde_kwin_idle, or "
-                    "org.gnome.Mutter.IdleMonitor on the session bus)");
+    throw Exception(
+        "the Wayland compositor tells no idle time (ext_idle_notifier_v1, org_kde_kwin_idle, or "
+        "org.gnome.Mutter.IdleMonitor on the session bus)");
   }
   if (wl_display_flush(display_) < 0) LostTheCompositor();
 }
@@ -77,7 +78,8 @@ void WaylandIdle::Global(wl_registry* registry, unsigned name, const char* inter
   if (kind == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
   } else if (kind == ext_idle_notifier_v1_interface.name) {
-    notifier_ = static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+    notifier_ =
+        static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
   } else if (kind == org_kde_kwin_idle_interface.name) {
     kdeIdle_ = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
   }

@@ -1,8 +1,8 @@
 // The idle counter and its alarm.
 #include "idle/x11_idle.h"
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -18,9 +18,7 @@ xcb_sync_int64_t Int64(std::int64_t value) {
   return {static_cast<std::int32_t>(value >> 32), static_cast<std::uint32_t>(value & 0xFFFFFFFF)};
 }
 
-std::int64_t FromInt64(const xcb_sync_int64_t& value) {
-  return (static_cast<std::int64_t>(value.hi) << 32) | value.lo;
-}
+std::int64_t FromInt64(const xcb_sync_int64_t& value) { return (static_cast<std::int64_t>(value.hi) << 32) | value.lo; }
 
 }  // namespace
 
@@ -63,15 +61,18 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
   const xcb_sync_int64_t delta = Int64(0);
   const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE | XCB_SYNC_CA_TEST_TYPE |
                              XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
+  // clang-format off
   const std::uint32_t values[] = {counter_,    XCB_SYNC_VALUETYPE_ABSOLUTE, static_cast<std::uint32_t>(value.hi),
                                   value.lo,    XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION,
                                   static_cast<std::uint32_t>(delta.hi), delta.lo, 1};
+  // clang-format on
   xcb_sync_create_alarm(xcb_, alarm_, mask, values);
   serverSaverAtStart_ = ServerSaverOn();
 }
 
 bool X11Idle::ServerSaverOn() {
-  const Reply<xcb_get_screen_saver_reply_t> reply{xcb_get_screen_saver_reply(xcb_, xcb_get_screen_saver(xcb_), nullptr)};
+  const Reply<xcb_get_screen_saver_reply_t> reply{
+      xcb_get_screen_saver_reply(xcb_, xcb_get_screen_saver(xcb_), nullptr)};
   if (!reply && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
   return reply && reply->timeout != 0;
 }

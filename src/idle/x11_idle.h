@@ -3,8 +3,8 @@
 // upwards. Nothing is polled: between alarms the connection is silent.
 #pragma once
 
-#include <xcb/xcb.h>
 #include <xcb/sync.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 

@@ -12,8 +12,8 @@ std::string HelperPath(const char* name) {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "";
-  for (const std::filesystem::path& helper : {program.parent_path() / name,
-                                              program.parent_path() / MXQ_LIBEXEC_FROM_BINDIR / name}) {
+  for (const std::filesystem::path& helper :
+       {program.parent_path() / name, program.parent_path() / MXQ_LIBEXEC_FROM_BINDIR / name}) {
     if (::access(helper.c_str(), X_OK) == 0) return helper;
   }
   return "";
@@ -23,8 +23,8 @@ std::string ProgramPath() {
   std::error_code error;
   const std::filesystem::path helper = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "";
-  for (const std::filesystem::path& program : {helper.parent_path() / "mxq",
-                                               helper.parent_path() / MXQ_BINDIR_FROM_LIBEXEC / "mxq"}) {
+  for (const std::filesystem::path& program :
+       {helper.parent_path() / "mxq", helper.parent_path() / MXQ_BINDIR_FROM_LIBEXEC / "mxq"}) {
     if (program != helper && ::access(program.c_str(), X_OK) == 0) return program;
   }
   return "";

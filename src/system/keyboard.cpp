@@ -29,8 +29,8 @@ void Keyboard::UseKeymap(xkb_keymap* keymap) {
 
 bool Keyboard::UseKeymapText(std::string_view text) {
   if (Context() == nullptr) return false;
-  xkb_keymap* keymap = xkb_keymap_new_from_buffer(context_.get(), text.data(), text.size(),
-                                                  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap = xkb_keymap_new_from_buffer(context_.get(), text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
   UseKeymap(keymap);
   return keymap != nullptr;
 }

@@ -101,14 +101,21 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
     const auto* program = std::find_if(std::begin(kProgramOptions), std::end(kProgramOptions),
                                        [&](const ProgramOption& p) { return p.name == option->name; });
     const auto* setting = std::find_if(std::begin(kSettingTable), std::end(kSettingTable), [&](const SettingInfo& s) {
-      return s.option == option->name || (s.kind == SettingInfo::Kind::kSwitch && "no-" + std::string(s.option) == option->name);
+      return s.option == option->name ||
+             (s.kind == SettingInfo::Kind::kSwitch && "no-" + std::string(s.option) == option->name);
     });
     if (program != std::end(kProgramOptions)) {
       if (program->valueName.empty()) noValue();
       switch (program->id) {
-        case ProgramOption::Id::kRoot: options.root = true; break;
-        case ProgramOption::Id::kWindowId: options.windowId = value(); break;
-        case ProgramOption::Id::kDefaults: options.defaults = true; break;
+        case ProgramOption::Id::kRoot:
+          options.root = true;
+          break;
+        case ProgramOption::Id::kWindowId:
+          options.windowId = value();
+          break;
+        case ProgramOption::Id::kDefaults:
+          options.defaults = true;
+          break;
         case ProgramOption::Id::kIdle: {
           const std::string text = value();
           // Plain decimal digits: no sign, blank or "$".
@@ -121,7 +128,9 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
           options.idleSeconds = *seconds;
           break;
         }
-        case ProgramOption::Id::kHelp: options.request = SaverOptions::Request::kHelp; break;
+        case ProgramOption::Id::kHelp:
+          options.request = SaverOptions::Request::kHelp;
+          break;
         case ProgramOption::Id::kVersion:
           if (options.request == SaverOptions::Request::kRun) options.request = SaverOptions::Request::kVersion;
           break;
@@ -178,7 +187,8 @@ std::vector<OptionEntry> OptionEntries() {
   for (const SettingInfo& info : kSettingTable) {
     const std::string option = Dashed(info.option);
     if (info.kind == SettingInfo::Kind::kSwitch) {
-      entries.push_back({option, std::string(info.description) + " (default " + (DefaultValue(info) != 0 ? "on" : "off") + ")"});
+      entries.push_back(
+          {option, std::string(info.description) + " (default " + (DefaultValue(info) != 0 ? "on" : "off") + ")"});
       entries.push_back({Dashed("no-" + std::string(info.option)), "the opposite of " + option});
     } else {
       entries.push_back({option + " N", std::string(info.description) + " (default " +
@@ -186,7 +196,8 @@ std::vector<OptionEntry> OptionEntries() {
     }
   }
   for (const ProgramOption& program : kProgramOptions) {
-    const std::string term = Dashed(program.name) + (program.valueName.empty() ? "" : " " + std::string(program.valueName));
+    const std::string term =
+        Dashed(program.name) + (program.valueName.empty() ? "" : " " + std::string(program.valueName));
     entries.push_back({term, std::string(program.help)});
   }
   return entries;

@@ -58,11 +58,11 @@ struct SaverOptions {
   };
 
   Request request = Request::kRun;
-  std::vector<Override> overrides;       // in the order given: a later one wins
-  bool root = false;                      // --root: the daemon's window, else the root window
-  std::optional<std::string> windowId;   // --window-id ID, as given
-  bool defaults = false;                 // --defaults: the settings file is not read
-  std::optional<int> idleSeconds;        // --idle SECONDS: the idle watcher
+  std::vector<Override> overrides;      // in the order given: a later one wins
+  bool root = false;                    // --root: the daemon's window, else the root window
+  std::optional<std::string> windowId;  // --window-id ID, as given
+  bool defaults = false;                // --defaults: the settings file is not read
+  std::optional<int> idleSeconds;       // --idle SECONDS: the idle watcher
 
   void ApplyTo(Settings& settings) const;
   bool Hosted() const { return root || windowId.has_value(); }

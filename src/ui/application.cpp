@@ -11,7 +11,6 @@
 #include <memory>
 #include <typeinfo>
 
-
 namespace mxq {
 
 namespace {
@@ -75,16 +74,18 @@ void Application::ShowError(const QString& message) {
 
 void Application::ShowStartupError(const std::exception& error) {
   const QString program = QFileInfo(applicationFilePath()).fileName();
-  QMessageBox box(QMessageBox::Critical, "Application Error",
-                  Breakable(QString("Exception %1 in module %2.\n%3.")
-                                .arg(KindOf(error), program, QString::fromStdString(error.what()))),
-                  QMessageBox::Ok);
+  QMessageBox box(
+      QMessageBox::Critical, "Application Error",
+      Breakable(
+          QString("Exception %1 in module %2.\n%3.").arg(KindOf(error), program, QString::fromStdString(error.what()))),
+      QMessageBox::Ok);
   RunBox(box);
 }
 
 // Not quit(): in Qt 6 that first asks every window to close, and a window may refuse.
 void Application::RequestQuit() {
-  QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

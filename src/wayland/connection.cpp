@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "system/messages.h"
 #include "fractional-scale-v1-client-protocol.h"
+#include "system/messages.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -25,9 +25,8 @@ const wl_registry_listener kRegistry = {
     },
     [](void* data, wl_registry*, std::uint32_t name) { static_cast<WaylandConnection*>(data)->Gone(name); }};
 
-const xdg_wm_base_listener kWmBase = {[](void*, xdg_wm_base* base, std::uint32_t serial) {
-  xdg_wm_base_pong(base, serial);
-}};
+const xdg_wm_base_listener kWmBase = {
+    [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }};
 
 }  // namespace
 
@@ -53,7 +52,8 @@ WaylandConnection::~WaylandConnection() {
 
 int WaylandConnection::Fd() const { return wl_display_get_fd(display_); }
 
-void WaylandConnection::Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+void WaylandConnection::Global(wl_registry* registry, std::uint32_t name, const char* interface,
+                               std::uint32_t version) {
   const std::string_view kind = interface;
   const auto bind = [&](const wl_interface* type, std::uint32_t highest) {
     return wl_registry_bind(registry, name, type, std::min(version, highest));

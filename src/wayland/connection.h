@@ -39,7 +39,7 @@ class WaylandConnection {
  public:
   struct Hooks {
     std::function<void(std::uint32_t name, wl_output* output)> outputAdded;  // bound at version 3
-    std::function<void(wl_seat* seat)> seatAdded;                           // the first seat, version 3
+    std::function<void(wl_seat* seat)> seatAdded;                            // the first seat, version 3
     std::function<void(std::uint32_t name)> globalGone;
   };
 

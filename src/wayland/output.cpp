@@ -54,7 +54,7 @@ const xdg_toplevel_listener kToplevel = {
     },
     [](void* data, xdg_toplevel*) { Of(data).Closed(); },
     [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds, from version 4 on
-    [](void*, xdg_toplevel*, wl_array*) {}};                   // capabilities, from version 5 on
+    [](void*, xdg_toplevel*, wl_array*) {}};                  // capabilities, from version 5 on
 
 }  // namespace
 
@@ -81,9 +81,7 @@ int DesktopPixel(int origin, double position, int logicalSize, int pixels, int s
   return static_cast<int>(std::floor((origin + position) * perLogical));
 }
 
-int WaylandOutput::DesktopX(double x) const {
-  return DesktopPixel(x_, x, width_, scene_.GetBitmap().Width(), scale_);
-}
+int WaylandOutput::DesktopX(double x) const { return DesktopPixel(x_, x, width_, scene_.GetBitmap().Width(), scale_); }
 
 int WaylandOutput::DesktopY(double y) const {
   return DesktopPixel(y_, y, height_, scene_.GetBitmap().Height(), scale_);
@@ -123,10 +121,12 @@ void WaylandOutput::MakeSurface() {
         above ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM, "mxq");
     zwlr_layer_surface_v1_add_listener(layer_, &kLayerSurface, this);
     zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);  // over panels too
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, above ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
-                                                                   : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_,
+                                                     above ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                                           : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   } else {
     xdgSurface_ = xdg_wm_base_get_xdg_surface(globals.wmBase, surface_);
     xdg_surface_add_listener(xdgSurface_, &kXdgSurface, this);
@@ -196,7 +196,8 @@ void WaylandOutput::Remake() {
 void WaylandOutput::Tick() {
   if (!scene_.GetBitmap().HasPixels()) return;
   if (frameCallback_ != nullptr && ++waitingTicks_ > kRestAfterTicks) return;  // nobody looks: rest
-  if (!FreeToDraw()) return;  // both are the compositor's for now
+  // Both frames are the compositor's for now: this tick rests.
+  if (!FreeToDraw()) return;
   scene_.Tick();
   Present();
 }

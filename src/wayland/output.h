@@ -41,8 +41,8 @@ class WaylandOutput {
   struct Owner {
     WaylandConnection& connection;
     const Settings& settings;
-    SaverPlace place;                      // below the windows: no input
-    std::function<void()> closed;          // the compositor closed the surface
+    SaverPlace place;                         // below the windows: no input
+    std::function<void()> closed;             // the compositor closed the surface
     std::function<void(const char*)> failed;  // a failure inside an event, for the event loop
     std::function<void()> asked;              // the compositor asked for the surface's picture
   };
@@ -107,7 +107,8 @@ class WaylandOutput {
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
   std::uint32_t fractionalScale_ = 0;  // the compositor's preferred scale in 120ths; 0: none given
-  int width_ = 0;  // the surface's size, logical pixels
+  // The surface's size, logical pixels.
+  int width_ = 0;
   int height_ = 0;
   // How the frames lie on the surface, as last set: the buffer scale, and the viewport's
   // destination in logical pixels (0 x 0: none).

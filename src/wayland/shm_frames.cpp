@@ -5,14 +5,14 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-
 #include "core/errors.h"
 
 namespace mxq {
 
 namespace {
 
-const wl_buffer_listener kBuffer = {[](void* data, wl_buffer* buffer) { static_cast<ShmFrames*>(data)->Released(buffer); }};
+const wl_buffer_listener kBuffer = {
+    [](void* data, wl_buffer* buffer) { static_cast<ShmFrames*>(data)->Released(buffer); }};
 
 }  // namespace
 
@@ -33,8 +33,8 @@ void ShmFrames::Make(wl_shm* shm, int width, int height) {
     }
     frame.pixels = static_cast<std::uint32_t*>(memory);
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(frame.bytes));
-    frame.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride),
-                                             WL_SHM_FORMAT_XRGB8888);
+    frame.buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(frame.buffer, &kBuffer, this);
     wl_shm_pool_destroy(pool);
     ::close(fd);

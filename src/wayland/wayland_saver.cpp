@@ -64,30 +64,33 @@ const wl_callback_listener kKeyboardCheck = {
 
 WaylandSaver::WaylandSaver(const Settings& settings, SaverPlace place, SaverHooks hooks)
     : settings_(settings), place_(place), hooks_(std::move(hooks)) {
-  connection_ = std::make_unique<WaylandConnection>(WaylandConnection::Hooks{
-      [this](std::uint32_t name, wl_output* output) { AddOutput(name, output); },
-      [this](wl_seat* seat) {
-        seat_ = seat;
-        wl_seat_add_listener(seat_, &kSeat, this);
-      },
-      [this](std::uint32_t name) {
-        std::erase_if(outputs_, [&](const auto& output) {
-          if (output->Name() != name) return false;
-          if (pointerOutput_ == output.get()) pointerOutput_ = nullptr;
-          return true;
-        });
-      }});
+  connection_ = std::make_unique<WaylandConnection>(
+      WaylandConnection::Hooks{[this](std::uint32_t name, wl_output* output) { AddOutput(name, output); },
+                               [this](wl_seat* seat) {
+                                 seat_ = seat;
+                                 wl_seat_add_listener(seat_, &kSeat, this);
+                               },
+                               [this](std::uint32_t name) {
+                                 std::erase_if(outputs_, [&](const auto& output) {
+                                   if (output->Name() != name) return false;
+                                   if (pointerOutput_ == output.get()) pointerOutput_ = nullptr;
+                                   return true;
+                                 });
+                               }});
   connection_->Roundtrip();  // the globals bound
   const WaylandGlobals& globals = connection_->Globals();
-  if (globals.compositor == nullptr || globals.shm == nullptr || (globals.layerShell == nullptr && globals.wmBase == nullptr)) {
-    throw Exception("the Wayland compositor offers no surface for a screen saver (wl_compositor, wl_shm, "
-                    "and zwlr_layer_shell_v1 or xdg_wm_base)");
+  if (globals.compositor == nullptr || globals.shm == nullptr ||
+      (globals.layerShell == nullptr && globals.wmBase == nullptr)) {
+    throw Exception(
+        "the Wayland compositor offers no surface for a screen saver (wl_compositor, wl_shm, "
+        "and zwlr_layer_shell_v1 or xdg_wm_base)");
   }
   if (globals.layerShell == nullptr) {
     SayLine("the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead");
   }
   if (place_ == SaverPlace::kAboveAll) ending_.Watch();
-  connection_->Roundtrip();  // the outputs' descriptions, and with them the surfaces
+  // The outputs' descriptions, and with them the surfaces.
+  connection_->Roundtrip();
   if (outputs_.empty() && !painted_) {  // no output to ask for a picture
     painted_ = true;
     if (hooks_.painted) hooks_.painted();
@@ -95,9 +98,8 @@ WaylandSaver::WaylandSaver(const Settings& settings, SaverPlace place, SaverHook
 }
 
 bool WaylandSaver::WantsTicks() const {
-  return !ended_ && std::any_of(outputs_.begin(), outputs_.end(), [](const auto& output) {
-    return output->WantsTicks();
-  });
+  return !ended_ &&
+         std::any_of(outputs_.begin(), outputs_.end(), [](const auto& output) { return output->WantsTicks(); });
 }
 
 WaylandSaver::~WaylandSaver() {
@@ -110,7 +112,10 @@ WaylandSaver::~WaylandSaver() {
 }
 
 void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
-  WaylandOutput::Owner owner{*connection_, settings_, place_, [this] { EndIf(true); },
+  WaylandOutput::Owner owner{*connection_,
+                             settings_,
+                             place_,
+                             [this] { EndIf(true); },
                              [this](const char* message) {
                                if (hooks_.failed) hooks_.failed(message);
                              },
@@ -184,7 +189,8 @@ void WaylandSaver::Key(std::uint32_t key, std::uint32_t state) {
   EndIf(ending_.KeyPressed(keys_.KindOf(key + 8)));  // evdev to XKB codes
 }
 
-void WaylandSaver::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+void WaylandSaver::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                             std::uint32_t group) {
   keys_.SetModifiers(depressed, latched, locked, group);
 }
 

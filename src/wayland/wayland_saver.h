@@ -2,7 +2,8 @@
 // output with a surface and a scene of its own on every output, followed as outputs come and go.
 // With the layer shell, the surfaces lie in the overlay layer, above panels, with the keyboard
 // to themselves; behind the setup dialog they lie in the bottom layer and take no input, their
-// scenes ticking as the X11 saver's do there (black, white with trails). Without it, each is a full-screen toplevel on its output.
+// scenes ticking as the X11 saver's do there (black, white with trails). Without it, each is a full-screen toplevel on
+// its output.
 //
 // Input goes to the run's Ending: keys through xkbcommon, the pointer in physical pixels of the
 // desktop, a left click when released over one of the surfaces. Should another program's window
@@ -80,14 +81,16 @@ class WaylandSaver final : public DrivenSaver {
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   Keyboard keys_;
-  bool keyboardHere_ = false;  // one of our surfaces has the keyboard focus
+  // One of our surfaces has the keyboard focus.
+  bool keyboardHere_ = false;
   wl_callback* keyboardCheck_ = nullptr;  // whether it came back, once the compositor is through
   WaylandOutput* pointerOutput_ = nullptr;
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;
   SaverHooks hooks_;
   bool ended_ = false;
-  bool painted_ = false;  // the first picture asked for, told
+  // The first picture asked for, told.
+  bool painted_ = false;
   std::unique_ptr<WaylandConnection> connection_;  // last made: its first events reach the above
 };
 

@@ -96,7 +96,9 @@ struct X11Image::State {
   bool ShareMemory(std::size_t bytes);
   bool ShareMemoryFile(std::size_t bytes);
   bool ShareSystemVSegment(std::size_t bytes);
-  std::uint8_t* Shared() const { return mapped != nullptr ? static_cast<std::uint8_t*>(mapped) : static_cast<std::uint8_t*>(attached); }
+  std::uint8_t* Shared() const {
+    return mapped != nullptr ? static_cast<std::uint8_t*>(mapped) : static_cast<std::uint8_t*>(attached);
+  }
 
   // Converts and puts one area through plain requests, in bands that fit a request.
   void PutArea(const Rect& area);
@@ -111,7 +113,7 @@ struct X11Image::State {
   xcb_shm_seg_t segment = 0;  // 0: no shared memory, plain puts
   void* mapped = nullptr;     // the memory file's mapping
   std::size_t mappedBytes = 0;
-  void* attached = nullptr;   // or the System V segment's
+  void* attached = nullptr;  // or the System V segment's
   // The scene's pixels where they are not the segment itself.
   std::vector<std::uint32_t> own;
   std::vector<std::uint8_t> band;  // one request's converted rows, kept between puts
@@ -127,7 +129,8 @@ bool X11Image::State::ShareMemory(std::size_t bytes) {
   // connection.
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_shm_id);
   if (extension == nullptr || extension->present == 0) return false;
-  const Reply<xcb_shm_query_version_reply_t> version{xcb_shm_query_version_reply(xcb, xcb_shm_query_version(xcb), nullptr)};
+  const Reply<xcb_shm_query_version_reply_t> version{
+      xcb_shm_query_version_reply(xcb, xcb_shm_query_version(xcb), nullptr)};
   if (!version) return false;
   const bool takesFiles = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
   return takesFiles ? ShareMemoryFile(bytes) || ShareSystemVSegment(bytes) : ShareSystemVSegment(bytes);
@@ -207,7 +210,8 @@ X11Image::~X11Image() = default;
 std::span<std::uint32_t> X11Image::Pixels() {
   State& s = *state_;
   if (!s.own.empty()) return s.own;
-  return {reinterpret_cast<std::uint32_t*>(s.Shared()), static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height)};
+  return {reinterpret_cast<std::uint32_t*>(s.Shared()),
+          static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height)};
 }
 
 bool X11Image::Shown() {
@@ -234,18 +238,21 @@ void X11Image::State::PutArea(const Rect& area) {
   const std::size_t rowBytes = format.RowBytes(areaWidth);
   constexpr std::size_t kRequestHeader = 24;
   const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(xcb)) * 4 - kRequestHeader;
-  const int rowsPerRequest = static_cast<int>(std::max<std::size_t>(1, std::min(largest / rowBytes, 1024 * 1024 / rowBytes + 1)));
+  const int rowsPerRequest =
+      static_cast<int>(std::max<std::size_t>(1, std::min(largest / rowBytes, 1024 * 1024 / rowBytes + 1)));
   for (int top = area.top; top < area.bottom; top += rowsPerRequest) {
     const int rows = std::min(rowsPerRequest, area.bottom - top);
     band.resize(std::max(band.size(), rowBytes * static_cast<std::size_t>(rows)));
     for (int row = 0; row < rows; ++row) {
-      const std::uint32_t* from = own.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width) + area.left;
-      converter.Convert(from, static_cast<std::size_t>(areaWidth), band.data() + rowBytes * static_cast<std::size_t>(row));
+      const std::uint32_t* from =
+          own.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width) + area.left;
+      converter.Convert(from, static_cast<std::size_t>(areaWidth),
+                        band.data() + rowBytes * static_cast<std::size_t>(row));
     }
     xcb_put_image(xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(areaWidth),
-                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(top), 0,
-                  static_cast<std::uint8_t>(format.depth), static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                  band.data());
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(area.left),
+                  static_cast<std::int16_t>(top), 0, static_cast<std::uint8_t>(format.depth),
+                  static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)), band.data());
   }
 }
 
@@ -262,16 +269,18 @@ void X11Image::Show(std::span<const Rect> areas) {
     if (!s.own.empty()) {  // into the segment, in the window's format
       for (int row = area.top; row < area.bottom; ++row) {
         const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(s.width) + area.left;
-        s.converter.Convert(s.own.data() + at, static_cast<std::size_t>(area.right - area.left),
-                            s.Shared() + rowBytes * static_cast<std::size_t>(row) +
-                                static_cast<std::size_t>(area.left) * static_cast<std::size_t>(s.format.bitsPerPixel / 8));
+        s.converter.Convert(
+            s.own.data() + at, static_cast<std::size_t>(area.right - area.left),
+            s.Shared() + rowBytes * static_cast<std::size_t>(row) +
+                static_cast<std::size_t>(area.left) * static_cast<std::size_t>(s.format.bitsPerPixel / 8));
       }
     }
     xcb_shm_put_image(s.xcb, s.window, s.gc, static_cast<std::uint16_t>(s.width), static_cast<std::uint16_t>(s.height),
                       static_cast<std::uint16_t>(area.left), static_cast<std::uint16_t>(area.top),
-                      static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top),
-                      static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
-                      static_cast<std::uint8_t>(s.format.depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.segment, 0);
+                      static_cast<std::uint16_t>(area.right - area.left),
+                      static_cast<std::uint16_t>(area.bottom - area.top), static_cast<std::int16_t>(area.left),
+                      static_cast<std::int16_t>(area.top), static_cast<std::uint8_t>(s.format.depth),
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.segment, 0);
   }
   // Answered once the server has done every request before it, the reads of the image included.
   s.done = xcb_get_input_focus(s.xcb);

@@ -49,7 +49,8 @@ void X11Saver::OpenOwn() {
     }
   }
   // The root's size, and the end of a grab of ours (the keyboard's focus leaves the root).
-  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (host_ == Host::kOwnWindows ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
+  const std::uint32_t rootMask =
+      XCB_EVENT_MASK_STRUCTURE_NOTIFY | (host_ == Host::kOwnWindows ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
   xcb_change_window_attributes(xcb_, root_, XCB_CW_EVENT_MASK, &rootMask);
 
   shown_ = host_ == Host::kBehindDialog;
@@ -74,10 +75,10 @@ void X11Saver::SetUpKeyboard() {
   // Told of every new keymap: another layout (setxkbmap), a spare keycode bound to a symbol that
   // the layout lacks (xdotool, an on-screen keyboard, a VNC server), another keyboard.
   constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
-  constexpr std::uint16_t kMapParts =
-      XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
-      XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
-      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+  constexpr std::uint16_t kMapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                      XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                      XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
   constexpr std::uint16_t kNewKeyboard =
       XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_GEOMETRY | XCB_XKB_NKN_DETAIL_DEVICE_ID;
   xcb_xkb_select_events_details_t details{};
@@ -134,23 +135,22 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
   surface.window = xcb_generate_id(xcb_);
   surface.area = area;
   const bool saver = host_ == Host::kOwnWindows;
-  const std::uint32_t input = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
-                              XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-  const std::uint32_t events =
-      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | (saver ? input : 0);
+  const std::uint32_t input = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                              XCB_EVENT_MASK_POINTER_MOTION;
+  const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | (saver ? input : 0);
   // Black. Above everything, unmanaged (no window manager moves it, frames it or stacks panels
   // over it) and the pointer empty over it; behind the dialog, managed, the pointer as it is.
   const std::uint32_t values[] = {0, saver ? 1U : 0U, events, blank_};
-  xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, surface.window, root_, static_cast<std::int16_t>(area.left),
-                    static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.right - area.left),
-                    static_cast<std::uint16_t>(area.bottom - area.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    XCB_COPY_FROM_PARENT,
-                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | (saver ? XCB_CW_CURSOR : 0),
-                    values);
+  xcb_create_window(
+      xcb_, XCB_COPY_FROM_PARENT, surface.window, root_, static_cast<std::int16_t>(area.left),
+      static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.right - area.left),
+      static_cast<std::uint16_t>(area.bottom - area.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | (saver ? XCB_CW_CURSOR : 0), values);
   constexpr std::string_view kTitle = "Patterns";
   constexpr char kClass[] = "mxq\0mxq";
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      kTitle.size(), kTitle.data());
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, kTitle.size(),
+                      kTitle.data());
   xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
                       kClass);
   if (!saver) {
@@ -160,7 +160,8 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
                         &atoms_.wmDeleteWindow);
     constexpr std::uint32_t kInputHint = 1;
     const std::uint32_t hints[9] = {kInputHint, 0};  // the input field alone: no input
-    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        hints);
   }
   if (shown_) MapOwnWindow(surface);
   Remake(surface, area.right - area.left, area.bottom - area.top);
@@ -170,19 +171,16 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
 void X11Saver::MapOwnWindow(const Surface& surface) {
   // What it is, for whoever asks: full screen and above the rest.
   const xcb_atom_t state[] = {atoms_.netWmStateFullscreen, atoms_.netWmStateAbove};
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, atoms_.netWmState, XCB_ATOM_ATOM, 32, 2,
-                      state);
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, atoms_.netWmState, XCB_ATOM_ATOM, 32, 2, state);
   // Where it goes, as the program asks: a window manager places it there, not where it sees fit,
   // and makes it full screen on that monitor.
   constexpr std::uint32_t kPlaceAsked = 1 | 2 | 4 | 8;  // USPosition, USSize, PPosition, PSize
   const Rect& area = surface.area;
-  const std::uint32_t sizeHints[18] = {kPlaceAsked,
-                                       static_cast<std::uint32_t>(area.left),
-                                       static_cast<std::uint32_t>(area.top),
-                                       static_cast<std::uint32_t>(area.right - area.left),
-                                       static_cast<std::uint32_t>(area.bottom - area.top)};
-  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                      32, 18, sizeHints);
+  const std::uint32_t sizeHints[18] = {
+      kPlaceAsked, static_cast<std::uint32_t>(area.left), static_cast<std::uint32_t>(area.top),
+      static_cast<std::uint32_t>(area.right - area.left), static_cast<std::uint32_t>(area.bottom - area.top)};
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      18, sizeHints);
   PutIcon(surface.window);
   xcb_map_window(xcb_, surface.window);
 }

@@ -10,9 +10,9 @@
 namespace mxq {
 
 struct PixelFormat {
-  int depth = 24;          // the window's, as the server counts it
-  int bitsPerPixel = 32;   // 16, 24 or 32
-  int scanlinePad = 32;    // bits
+  int depth = 24;         // the window's, as the server counts it
+  int bitsPerPixel = 32;  // 16, 24 or 32
+  int scanlinePad = 32;   // bits
   std::uint32_t redMask = 0xFF0000;
   std::uint32_t greenMask = 0xFF00;
   std::uint32_t blueMask = 0xFF;

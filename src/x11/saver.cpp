@@ -15,10 +15,7 @@
 namespace mxq {
 
 X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks)
-    : settings_(settings),
-      host_(host),
-      hooks_(std::move(hooks)),
-      xcb_(xcb_connect(nullptr, nullptr)) {
+    : settings_(settings), host_(host), hooks_(std::move(hooks)), xcb_(xcb_connect(nullptr, nullptr)) {
   try {
     if (xcb_connection_has_error(xcb_) != 0) throw Exception("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
@@ -37,7 +34,7 @@ X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWind
 }
 
 X11Saver::~X11Saver() {
-  surfaces_.clear();  // each scene lets go of its image's memory first
+  surfaces_.clear();     // each scene lets go of its image's memory first
   xcb_disconnect(xcb_);  // the grabs and the windows go with it
 }
 
@@ -48,7 +45,8 @@ void X11Saver::OpenHost(std::uint32_t window) {
   format_ = *format;
   const auto attributesAsked = xcb_get_window_attributes(xcb_, window);
   const auto geometryAsked = xcb_get_geometry(xcb_, window);
-  const Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(xcb_, attributesAsked, nullptr)};
+  const Reply<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(xcb_, attributesAsked, nullptr)};
   const Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(xcb_, geometryAsked, nullptr)};
   const bool there = attributes && geometry;
   const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -61,7 +59,8 @@ void X11Saver::OpenHost(std::uint32_t window) {
   surface.seen = viewable;
   // Our own selection on the host window: its size, its exposures, whether it can be seen, and
   // its end. The daemon's selections stay as they are.
-  const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+  const std::uint32_t mask =
+      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
   xcb_change_window_attributes(xcb_, window, XCB_CW_EVENT_MASK, &mask);
   surface.toldNoImage = true;  // at the start, the exception says it
   Remake(surface, area.right, area.bottom);
@@ -120,7 +119,8 @@ X11Saver::Surface* X11Saver::Find(xcb_window_t window) {
 
 void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
   const int type = event.response_type & 0x7F;
-  if (randrEvents_ != 0 && (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvents_ + XCB_RANDR_NOTIFY)) {
+  if (randrEvents_ != 0 &&
+      (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvents_ + XCB_RANDR_NOTIFY)) {
     batch.monitorsChanged = true;
     return;
   }
@@ -139,7 +139,8 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     }
     case XCB_CONFIGURE_NOTIFY: {
       const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-      if (host_ == Host::kDaemonWindow && Find(configure.window) != nullptr) batch.hostSize = {configure.width, configure.height};
+      if (host_ == Host::kDaemonWindow && Find(configure.window) != nullptr)
+        batch.hostSize = {configure.width, configure.height};
       if (host_ != Host::kDaemonWindow && configure.window == root_) batch.monitorsChanged = true;
       break;
     }
@@ -154,7 +155,8 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       }
       break;
     case XCB_MAP_NOTIFY:
-      if (Surface* surface = Find(reinterpret_cast<const xcb_map_notify_event_t&>(event).window); surface && host_ == Host::kDaemonWindow) {
+      if (Surface* surface = Find(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+          surface && host_ == Host::kDaemonWindow) {
         surface->exposed |= !surface->seen;  // drawn again at once
         surface->seen = true;
       }
@@ -168,13 +170,15 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event), batch);
       break;
     case XCB_DESTROY_NOTIFY:
-      batch.gone |= host_ == Host::kDaemonWindow && Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
+      batch.gone |= host_ == Host::kDaemonWindow &&
+                    Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
       break;
     case XCB_KEY_PRESS:
       if (host_ == Host::kOwnWindows) Key(reinterpret_cast<const xcb_key_press_event_t&>(event));
       break;
     case XCB_BUTTON_PRESS:
-      if (host_ == Host::kOwnWindows && reinterpret_cast<const xcb_button_press_event_t&>(event).detail == 1) ending_.LeftPressed();
+      if (host_ == Host::kOwnWindows && reinterpret_cast<const xcb_button_press_event_t&>(event).detail == 1)
+        ending_.LeftPressed();
       break;
     case XCB_BUTTON_RELEASE: {
       const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
@@ -235,7 +239,8 @@ void X11Saver::ShowBlack(Surface& surface) {
   for (const Rect& area : surface.scene.Changed()) {
     if (area.Empty()) continue;
     fills.push_back({static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
-                     static_cast<std::uint16_t>(area.right - area.left), static_cast<std::uint16_t>(area.bottom - area.top)});
+                     static_cast<std::uint16_t>(area.right - area.left),
+                     static_cast<std::uint16_t>(area.bottom - area.top)});
   }
   if (!fills.empty()) {
     xcb_poly_fill_rectangle(xcb_, surface.window, black_, static_cast<std::uint32_t>(fills.size()), fills.data());

@@ -10,15 +10,14 @@
 //   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
 //                       share one), above panels and every other window under any window manager or
 //                       none, raised again on the next tick (but at most once in three) when
-//                       another program's window covers it (its own never raise themselves over each other). The keyboard
-//                       and the pointer are grabbed on the root window first, and the windows map
-//                       only once both grabs are held: while another program holds one (an open
-//                       menu) nothing is hidden, and the grabs are tried again every tick, as they
-//                       are when one is lost. The pointer is hidden; keys go through xkbcommon with
-//                       the keymap as it is now, the pointer in the desktop's pixels, to the run's
-//                       Ending, whose verdict ends the run; an exposure starts the picture afresh
-//                       (black: a fill, not an image); after any change of monitors every monitor
-//                       is covered by exactly one window of its size (core/monitor_cover.h)
+//                       another program's window covers it (its own never raise themselves over each other). The
+//                       keyboard and the pointer are grabbed on the root window first, and the windows map only once
+//                       both grabs are held: while another program holds one (an open menu) nothing is hidden, and the
+//                       grabs are tried again every tick, as they are when one is lost. The pointer is hidden; keys go
+//                       through xkbcommon with the keymap as it is now, the pointer in the desktop's pixels, to the
+//                       run's Ending, whose verdict ends the run; an exposure starts the picture afresh (black: a fill,
+//                       not an image); after any change of monitors every monitor is covered by exactly one window of
+//                       its size (core/monitor_cover.h)
 //   behind the dialog   the same windows, but managed ones (full screen, the dialog transient for
 //                       the first), with the pointer as it is and no input of their own: the dialog
 //                       has it. They never raise themselves, come straight back when a window
@@ -94,7 +93,7 @@ class X11Saver final : public DrivenSaver {
     Scene scene;
     std::unique_ptr<X11Image> image;  // the scene draws in its memory
     bool seen = false;
-    bool exposed = false;  // an exposure waits to be acted on
+    bool exposed = false;   // an exposure waits to be acted on
     bool raiseDue = false;  // another window may cover it: looked at on the next tick
     bool toldNoImage = false;
   };
@@ -154,15 +153,15 @@ class X11Saver final : public DrivenSaver {
   PixelFormat format_;  // of the host window, or of the screen's visual for our own
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::uint64_t scenesMade_ = 0;
-  Ending ending_;  // its verdict ends the run
-  bool ended_ = false;  // the window gone or closed
+  Ending ending_;         // its verdict ends the run
+  bool ended_ = false;    // the window gone or closed
   bool painted_ = false;  // the first exposure, told
   std::vector<std::uint32_t> icon_;
   Atoms atoms_;  // its own windows'; none in a daemon's
   xcb_cursor_t blank_ = 0;
   xcb_gcontext_t black_ = 0;  // fills black (its own windows above everything)
-  bool grabbed_ = false;  // both grabs held
-  bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
+  bool grabbed_ = false;      // both grabs held
+  bool shown_ = false;        // its own windows mapped: behind the dialog at once, else once grabbed
   static constexpr int kRaiseTicks = 3;
   int ticksSinceRaise_ = kRaiseTicks;
   std::uint8_t randrEvents_ = 0;  // the first event code of RandR, 0 without it

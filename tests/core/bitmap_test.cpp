@@ -81,18 +81,17 @@ TEST_P(ThinLineTest, LeavesTheEndPointUnpainted) {
   EXPECT_EQ(Red(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, ThinLineTest,
-    ::testing::Values(ThinCase{"right", 1, 1, 4, 1, {{1, 1}, {2, 1}, {3, 1}}},
-                      ThinCase{"left", 4, 1, 1, 1, {{4, 1}, {3, 1}, {2, 1}}},
-                      ThinCase{"down", 2, 1, 2, 3, {{2, 1}, {2, 2}}},
-                      ThinCase{"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
-                      ThinCase{"up_left_diagonal", 3, 3, 0, 0, {{3, 3}, {2, 2}, {1, 1}}},
-                      ThinCase{"shallow", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
-                      ThinCase{"point", 3, 3, 3, 3, {}},
-                      ThinCase{"from_outside", -2, 1, 2, 1, {{0, 1}, {1, 1}}},
-                      ThinCase{"all_outside", -5, -5, -1, -9, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, ThinLineTest,
+                         ::testing::Values(ThinCase{"right", 1, 1, 4, 1, {{1, 1}, {2, 1}, {3, 1}}},
+                                           ThinCase{"left", 4, 1, 1, 1, {{4, 1}, {3, 1}, {2, 1}}},
+                                           ThinCase{"down", 2, 1, 2, 3, {{2, 1}, {2, 2}}},
+                                           ThinCase{"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
+                                           ThinCase{"up_left_diagonal", 3, 3, 0, 0, {{3, 3}, {2, 2}, {1, 1}}},
+                                           ThinCase{"shallow", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+                                           ThinCase{"point", 3, 3, 3, 3, {}},
+                                           ThinCase{"from_outside", -2, 1, 2, 1, {{0, 1}, {1, 1}}},
+                                           ThinCase{"all_outside", -5, -5, -1, -9, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CanvasTest, PenWidthZeroIsThinAndNegativeKeepsThePrevious) {
   Prepare(8, 8, 0);
@@ -137,7 +136,7 @@ TEST_F(CanvasTest, ClippingPaintsWhatTheWholeLineWouldPaint) {
   constexpr int kBig = 240;
   constexpr int kOffset = 90;  // the small bitmap's place inside the big one
   constexpr int kSmall = 60;
-  const int ends[][4] = {{-30, 5, 200, 40}, {100, 100, 10, 230}, {0, 0, 239, 239}, {30, 200, 230, 10},
+  const int ends[][4] = {{-30, 5, 200, 40},    {100, 100, 10, 230}, {0, 0, 239, 239},  {30, 200, 230, 10},
                          {120, -10, 121, 250}, {-5, 120, 250, 119}, {95, 95, 96, 140}, {60, 60, 130, 70}};
   for (int width : {1, 2, 7, 30}) {
     for (const auto& e : ends) {

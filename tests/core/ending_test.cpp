@@ -53,22 +53,21 @@ TEST_P(EndingTest, EndsOnTheRightEventOnly) {
 using K = Ending::Key;
 INSTANTIATE_TEST_SUITE_P(
     Events, EndingTest,
-    ::testing::Values(
-        EndingCase{"character", {K::kCharacter}, 0},
-        EndingCase{"tab_delete_and_others_do_not", {K::kTab, K::kDelete, K::kNone, K::kCharacter}, 3},
-        EndingCase{"first_position_only_recorded", {At{40, 50}, At{40, 50}}, -1},
-        EndingCase{"one_pixel_in_x", {At{40, 50}, At{41, 50}}, 1},
-        EndingCase{"one_pixel_in_y", {At{40, 50}, At{40, 49}}, 1},
-        EndingCase{"first_position_anywhere", {At{-7, 70000}, At{-7, 70000}}, -1},
-        EndingCase{"first_position_at_minus_one", {At{-1, 5}, At{-1, 6}}, 1},
-        EndingCase{"positions_wrap_at_16_bits", {At{40, 50}, At{40 + 65536, 50 - 65536}}, -1},
-        EndingCase{"unwatched_origin_is_zero", {At{0, 0}, At{1, 0}}, 1, false},
-        EndingCase{"click_inside", {Press{}, Release{true}}, 1},
-        EndingCase{"press_alone", {Press{}}, -1},
-        EndingCase{"released_outside", {Press{}, Release{false}}, -1},
-        EndingCase{"release_without_press", {Release{true}}, -1},
-        EndingCase{"outside_then_a_click", {Press{}, Release{false}, Press{}, Release{true}}, 3},
-        EndingCase{"once_only", {K::kCharacter, K::kCharacter, At{1, 1}, At{2, 2}, Press{}, Release{true}}, 0}),
+    ::testing::Values(EndingCase{"character", {K::kCharacter}, 0},
+                      EndingCase{"tab_delete_and_others_do_not", {K::kTab, K::kDelete, K::kNone, K::kCharacter}, 3},
+                      EndingCase{"first_position_only_recorded", {At{40, 50}, At{40, 50}}, -1},
+                      EndingCase{"one_pixel_in_x", {At{40, 50}, At{41, 50}}, 1},
+                      EndingCase{"one_pixel_in_y", {At{40, 50}, At{40, 49}}, 1},
+                      EndingCase{"first_position_anywhere", {At{-7, 70000}, At{-7, 70000}}, -1},
+                      EndingCase{"first_position_at_minus_one", {At{-1, 5}, At{-1, 6}}, 1},
+                      EndingCase{"positions_wrap_at_16_bits", {At{40, 50}, At{40 + 65536, 50 - 65536}}, -1},
+                      EndingCase{"unwatched_origin_is_zero", {At{0, 0}, At{1, 0}}, 1, false},
+                      EndingCase{"click_inside", {Press{}, Release{true}}, 1}, EndingCase{"press_alone", {Press{}}, -1},
+                      EndingCase{"released_outside", {Press{}, Release{false}}, -1},
+                      EndingCase{"release_without_press", {Release{true}}, -1},
+                      EndingCase{"outside_then_a_click", {Press{}, Release{false}, Press{}, Release{true}}, 3},
+                      EndingCase{
+                          "once_only", {K::kCharacter, K::kCharacter, At{1, 1}, At{2, 2}, Press{}, Release{true}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndingTest, WatchingAgainKeepsTheFirstPosition) {

@@ -103,24 +103,23 @@ TEST_P(OddFileTest, IsNeitherReadNorReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(
     InThePlaceOfTheFile, OddFileTest,
-    ::testing::Values(
-        OddFile{"folder", [](const fs::path& p) { fs::create_directory(p); }},
-        OddFile{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        OddFile{"link_to_a_fifo",
-                [](const fs::path& p) {
-                  ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
-                  fs::create_symlink(p.filename().string() + ".fifo", p);
-                }},
-        OddFile{"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        OddFile{"socket",
-                [](const fs::path& p) {
-                  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                  sockaddr_un address{};
-                  address.sun_family = AF_UNIX;
-                  std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
-                  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-                  ::close(fd);
-                }}),
+    ::testing::Values(OddFile{"folder", [](const fs::path& p) { fs::create_directory(p); }},
+                      OddFile{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+                      OddFile{"link_to_a_fifo",
+                              [](const fs::path& p) {
+                                ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
+                                fs::create_symlink(p.filename().string() + ".fifo", p);
+                              }},
+                      OddFile{"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+                      OddFile{"socket",
+                              [](const fs::path& p) {
+                                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                sockaddr_un address{};
+                                address.sun_family = AF_UNIX;
+                                std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+                                ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                                ::close(fd);
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileIoTest, AFileOverTheLimitIsUnreadable) {

@@ -28,10 +28,17 @@ TEST_P(ScanIntegerTest, GivesValueOrFails) {
 }
 
 TEST(ScanIntegerTest, ZeroXStandsForTheDollarAtTheVeryStartOnly) {
-  const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-      {"0x1F", 31}, {"0X1f", 31}, {"0xFFFFFFFF", -1}, {"0x", std::nullopt}, {" 0x1F", std::nullopt},
-      {"-0x1F", std::nullopt}, {"0x-1", std::nullopt}, {"0x$1", std::nullopt}, {"0x 1", std::nullopt},
-      {"$1F", 31}, {"12", 12}};
+  const std::pair<const char*, std::optional<std::int32_t>> cases[] = {{"0x1F", 31},
+                                                                       {"0X1f", 31},
+                                                                       {"0xFFFFFFFF", -1},
+                                                                       {"0x", std::nullopt},
+                                                                       {" 0x1F", std::nullopt},
+                                                                       {"-0x1F", std::nullopt},
+                                                                       {"0x-1", std::nullopt},
+                                                                       {"0x$1", std::nullopt},
+                                                                       {"0x 1", std::nullopt},
+                                                                       {"$1F", 31},
+                                                                       {"12", 12}};
   for (const auto& [text, value] : cases) EXPECT_EQ(ScanInteger(text, HexPrefix::kDollarOr0x), value) << text;
   EXPECT_EQ(ScanInteger("0x1F"), std::nullopt) << "the dialog takes no 0x";
 }
@@ -46,16 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"letters", "abc", std::nullopt}, ScanCase{"lone_plus", "+", std::nullopt},
         ScanCase{"lone_minus", "-", std::nullopt}, ScanCase{"empty", "", std::nullopt},
         ScanCase{"blanks_only", "   ", std::nullopt}, ScanCase{"leading_tab", "\t12", std::nullopt},
-        ScanCase{"two_signs", "+-1", std::nullopt},
-        ScanCase{"hex_upper", "$1F", 31}, ScanCase{"hex_lower", "$1f", 31}, ScanCase{"hex_negated", "-$1F", -31},
-        ScanCase{"lone_dollar", "$", std::nullopt}, ScanCase{"bad_hex_digit", "$1G", std::nullopt},
-        ScanCase{"c_hex_prefix", "0x1F", std::nullopt},
+        ScanCase{"two_signs", "+-1", std::nullopt}, ScanCase{"hex_upper", "$1F", 31}, ScanCase{"hex_lower", "$1f", 31},
+        ScanCase{"hex_negated", "-$1F", -31}, ScanCase{"lone_dollar", "$", std::nullopt},
+        ScanCase{"bad_hex_digit", "$1G", std::nullopt}, ScanCase{"c_hex_prefix", "0x1F", std::nullopt},
         ScanCase{"hex_all_ones", "$FFFFFFFF", -1}, ScanCase{"hex_sign_bit", "$80000000", INT32_MIN},
         ScanCase{"hex_too_wide", "$100000000", std::nullopt}, ScanCase{"hex_leading_zeros", "$000000001F", 31},
-        ScanCase{"hex_negated_min", "-$80000000", INT32_MIN},
-        ScanCase{"max", "2147483647", INT32_MAX}, ScanCase{"max_plus_one", "2147483648", std::nullopt},
-        ScanCase{"min", "-2147483648", INT32_MIN}, ScanCase{"below_min", "-2147483649", std::nullopt},
-        ScanCase{"huge", "99999999999999999999999", std::nullopt},
+        ScanCase{"hex_negated_min", "-$80000000", INT32_MIN}, ScanCase{"max", "2147483647", INT32_MAX},
+        ScanCase{"max_plus_one", "2147483648", std::nullopt}, ScanCase{"min", "-2147483648", INT32_MIN},
+        ScanCase{"below_min", "-2147483649", std::nullopt}, ScanCase{"huge", "99999999999999999999999", std::nullopt},
         ScanCase{"many_zeros", "0000000000000000000000012", 12}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a_window_that_stays_keeps_its_area", {kRight, kLeft}, {kLeft, kWhole}, {kLeft, kWhole}, {1, 0}, {}},
         Case{"empty_monitors_left_out", {kLeft}, {kEmpty, kLeft}, {kLeft}, {0}, {}},
         Case{"primary_first", {}, {kRight, kLeft}, {kRight, kLeft}, {}, {0, 1}},
-        Case{"the_first_window_stays_when_its_monitor_goes", {kLeft, kRight}, {kRight}, {kRight}, {0, std::nullopt}, {}},
+        Case{
+            "the_first_window_stays_when_its_monitor_goes", {kLeft, kRight}, {kRight}, {kRight}, {0, std::nullopt}, {}},
         Case{"nothing_to_cover_all_go", {kLeft, kRight}, {kEmpty}, {}, {std::nullopt, std::nullopt}, {}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 

@@ -54,6 +54,7 @@ struct ValueCase {
 };
 
 TEST_F(SettingsFileTest, ValueTextsGiveTheFieldOrTheDefault) {
+  // clang-format off
   const ValueCase cases[] = {
       {"12", 12},          {"+12", 12},          {" 12", 12},        {"007", 7},          {"-12", -12},
       {"-0", 0},           {"12 ", 12},          {"1 2", 8},         {"- 12", 8},         {"12abc", 8},
@@ -63,6 +64,7 @@ TEST_F(SettingsFileTest, ValueTextsGiveTheFieldOrTheDefault) {
       {"65536", 0},        {"32768", -32768},    {"2147483647", -1}, {"2147483648", 8},   {"-2147483648", 0},
       {"$FFFFFFFF", -1},   {"$100000000", 8},    {"$000000001F", 31}, {"300", 300},
   };
+  // clang-format on
   // Blanks around a value in the file are the file's, not the value's: " 12", "12 " and "\t12"
   // read as 12 there. Integer text itself refuses "12 " and "\t12" (see the integer text tests).
   for (const ValueCase& c : cases) EXPECT_EQ(Load(std::string("NumBugs=") + c.text + "\n").NumBugs, c.value) << c.text;
@@ -187,8 +189,9 @@ TEST_P(SettingsFilePathTest, TakesOnlyAbsoluteFolders) {
   const testing::ScopedEnvironment home("HOME", c.home);
   const passwd* user = ::getpwuid(::getuid());
   ASSERT_NE(user, nullptr);
-  const std::filesystem::path expected =
-      c.expected == "passwd" ? std::filesystem::path(user->pw_dir) / ".config/WUBL.INI" : std::filesystem::path(c.expected);
+  const std::filesystem::path expected = c.expected == "passwd"
+                                             ? std::filesystem::path(user->pw_dir) / ".config/WUBL.INI"
+                                             : std::filesystem::path(c.expected);
   EXPECT_EQ(SettingsFilePath(), expected);
 }
 
@@ -198,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"relative_config_home", "relative/conf", "/home/u", "/home/u/.config/WUBL.INI"},
                       PathCase{"empty_config_home", "", "/home/u", "/home/u/.config/WUBL.INI"},
                       PathCase{"no_config_home", nullptr, "/home/u", "/home/u/.config/WUBL.INI"},
-                      PathCase{"relative_home", nullptr, "u", "passwd"},
-                      PathCase{"empty_home", "", "", "passwd"},
+                      PathCase{"relative_home", nullptr, "u", "passwd"}, PathCase{"empty_home", "", "", "passwd"},
                       PathCase{"no_home", nullptr, nullptr, "passwd"}),
     [](const auto& info) { return std::string(info.param.name); });
 

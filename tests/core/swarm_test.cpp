@@ -62,7 +62,8 @@ TEST_F(SwarmTest, AResetPlacesEveryBugOnTheScreen) {
   for (int round = 0; round < 20; ++round) {
     swarm_.ResetScene(kW, kH);
     for (int i = 0; i < 200; ++i) {
-      EXPECT_TRUE(swarm_.BugPos[i].x >= 0 && swarm_.BugPos[i].x < kW && swarm_.BugPos[i].y >= 0 && swarm_.BugPos[i].y < kH);
+      EXPECT_TRUE(swarm_.BugPos[i].x >= 0 && swarm_.BugPos[i].x < kW && swarm_.BugPos[i].y >= 0 &&
+                  swarm_.BugPos[i].y < kH);
     }
     EXPECT_TRUE(swarm_.Target.x >= 0 && swarm_.Target.x < kW && swarm_.Target.y >= 0 && swarm_.Target.y < kH);
   }
@@ -138,8 +139,12 @@ TEST_F(SwarmTest, ASpeedOfLengthMinusOneNeverStepsAway) {
     Black();
     Step();
     for (int b = 0; b < 20; ++b) {
-      if (before[b].x > 0) { EXPECT_LE(swarm_.BugPos[b].x, before[b].x); }
-      if (before[b].y > 0) { EXPECT_LE(swarm_.BugPos[b].y, before[b].y); }
+      if (before[b].x > 0) {
+        EXPECT_LE(swarm_.BugPos[b].x, before[b].x);
+      }
+      if (before[b].y > 0) {
+        EXPECT_LE(swarm_.BugPos[b].y, before[b].y);
+      }
     }
   }
 }
@@ -230,7 +235,8 @@ TEST_F(SwarmTest, ASpeedAboveTheLengthPassesThroughAsAHugeReach) {
     Black();
     Step();
     for (int b = 0; b < 50; ++b) {
-      longest = std::max({longest, std::abs(swarm_.BugPos[b].x - before[b].x), std::abs(swarm_.BugPos[b].y - before[b].y)});
+      longest =
+          std::max({longest, std::abs(swarm_.BugPos[b].x - before[b].x), std::abs(swarm_.BugPos[b].y - before[b].y)});
     }
   }
   EXPECT_GT(longest, 1000);

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::int32_t> scanned = mxq::ScanInteger(text);
   if (scanned != Reference(text)) std::abort();
   const bool zeroX = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (mxq::ScanInteger(text, mxq::HexPrefix::kDollarOr0x) != (zeroX ? Reference("$" + std::string(text.substr(2))) : scanned)) {
+  if (mxq::ScanInteger(text, mxq::HexPrefix::kDollarOr0x) !=
+      (zeroX ? Reference("$" + std::string(text.substr(2))) : scanned)) {
     std::abort();
   }
   try {

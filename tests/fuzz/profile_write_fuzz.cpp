@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* otherSection : kSections) {
     for (const char* otherKey : kKeys) {
       const bool same = mxq::ProfileValue("[" + section + "]\n" + key + "=1\n", otherSection, otherKey) == "1";
-      if (!same && mxq::ProfileValue(after, otherSection, otherKey) != mxq::ProfileValue(before, otherSection, otherKey)) {
+      if (!same &&
+          mxq::ProfileValue(after, otherSection, otherKey) != mxq::ProfileValue(before, otherSection, otherKey)) {
         std::abort();
       }
     }

@@ -55,7 +55,8 @@ Lines OtherLines(std::string_view text) {
       const std::string_view inside = content.substr(1);
       const bool isOptions = Lower(Trim(inside.substr(0, inside.find(']')))) == "options";
       options = options == kBefore && isOptions ? kIn : (options == kBefore ? kBefore : kAfter);
-    } else if (options == kIn && !content.empty() && content.front() != ';' && content.find('=') != std::string_view::npos) {
+    } else if (options == kIn && !content.empty() && content.front() != ';' &&
+               content.find('=') != std::string_view::npos) {
       const std::string name = Lower(Trim(content.substr(0, content.find('='))));
       if (std::find(std::begin(kKeys), std::end(kKeys), name) != std::end(kKeys)) continue;
     }

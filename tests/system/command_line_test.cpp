@@ -17,10 +17,9 @@ TEST(CommandLineTest, SplitsOnControlCharactersAndBlanks) {
 
 TEST(CommandLineTest, OnlyAFirstWordOfExactlySlashCIsSetup) {
   const std::pair<const char*, bool> cases[] = {
-      {"", false},          {" \t ", false},      {"/c", true},        {"  \t/c", true},
-      {"/c /s", true},      {"/c\t1234", true},   {"/C", false},       {"/s", false},
-      {"/S", false},        {"-c", false},        {"c", false},        {"/cs", false},
-      {"/c:1234", false},   {"\"/c\"", false},    {"/s /c", false},
+      {"", false},        {" \t ", false}, {"/c", true},       {"  \t/c", true},  {"/c /s", true},
+      {"/c\t1234", true}, {"/C", false},   {"/s", false},      {"/S", false},     {"-c", false},
+      {"c", false},       {"/cs", false},  {"/c:1234", false}, {"\"/c\"", false}, {"/s /c", false},
   };
   for (const auto& [text, setup] : cases) EXPECT_EQ(CommandLine(text).IsSetupMode(), setup) << "'" << text << "'";
 }

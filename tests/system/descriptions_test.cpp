@@ -32,7 +32,8 @@ TEST(DescriptionsTest, TheManualPageSaysEveryOptionKeyExitCodeAndDesktop) {
   const std::string page = ManPage("1.0", "2026-12-22");
   EXPECT_EQ(page.rfind(".TH MXQ 6 \"2026-12-22\" \"MXQ 1.0\" \"Screen savers\"\n", 0), 0u) << "section 6";
   for (const char* expected : {
-           ".TP\n.B \\-\\-num\\-bugs N\nHow many bugs crawl (at most 200 are drawn) (default 8; setup range 1 to 200).\n",
+           ".TP\n.B \\-\\-num\\-bugs N\nHow many bugs crawl (at most 200 are drawn) (default 8; setup range 1 to "
+           "200).\n",
            ".TP\n.B \\-\\-trails\nKeep what the bugs draw instead of wiping it every frame (default off).\n",
            ".TP\n.B \\-\\-no\\-trails\nThe opposite of \\-\\-trails.\n",
            ".TP\n.B \\-\\-window\\-id ID\nDraw in window ID (hexadecimal after 0x, or decimal).\n",

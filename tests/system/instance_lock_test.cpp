@@ -126,7 +126,8 @@ TEST_F(DefaultPathTest, WithoutASafeRuntimeFolderTheLockGoesToAPrivateTmpFolder)
 
 TEST(LockFileNameTest, EachDesktopHasOneFileNameOfItsOwn) {
   EXPECT_EQ(InstanceLock::FileName("x11 :0"), "mxq-x11_:0.lock");
-  EXPECT_EQ(InstanceLock::FileName("wayland /run/user/1000/wayland-1"), "mxq-wayland_%2Frun%2Fuser%2F1000%2Fwayland-1.lock");
+  EXPECT_EQ(InstanceLock::FileName("wayland /run/user/1000/wayland-1"),
+            "mxq-wayland_%2Frun%2Fuser%2F1000%2Fwayland-1.lock");
   EXPECT_EQ(InstanceLock::FileName("x11 ../../etc/x"), "mxq-x11_..%2F..%2Fetc%2Fx.lock") << "never a path";
   EXPECT_EQ(InstanceLock::FileName(std::string("x11 a\nb\0c", 9)), "mxq-x11_a%0Ab%00c.lock");
   const std::string longName = "wayland /" + std::string(300, 'w');

@@ -40,24 +40,23 @@ TEST_P(XkbKeysTest, OnlyKeysThatYieldACharacterTabAndDeleteExcepted) {
   EXPECT_EQ(KeyOf(state_.get(), Key(GetParam().key)), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, XkbKeysTest,
-    ::testing::Values(KeyCase{"letter", 0, 30, Ending::Key::kCharacter},
-                      KeyCase{"shifted_letter", kLeftShift, 30, Ending::Key::kCharacter},
-                      KeyCase{"control_letter", kLeftControl, 30, Ending::Key::kCharacter},
-                      KeyCase{"space", 0, 57, Ending::Key::kCharacter},
-                      KeyCase{"enter", 0, 28, Ending::Key::kCharacter},
-                      KeyCase{"escape", 0, 1, Ending::Key::kCharacter},
-                      KeyCase{"backspace", 0, 14, Ending::Key::kCharacter},
-                      KeyCase{"tab", 0, 15, Ending::Key::kTab},
-                      KeyCase{"shift_tab", kLeftShift, 15, Ending::Key::kTab},
-                      KeyCase{"delete", 0, 111, Ending::Key::kDelete},
-                      KeyCase{"keypad_delete", 0, 83, Ending::Key::kDelete},
-                      KeyCase{"keypad_digit_with_num_lock", kNumLock, 79, Ending::Key::kCharacter},
-                      KeyCase{"shift_alone", 0, kLeftShift, Ending::Key::kNone},
-                      KeyCase{"function_key", 0, 59, Ending::Key::kNone},
-                      KeyCase{"arrow", 0, 103, Ending::Key::kNone}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, XkbKeysTest,
+                         ::testing::Values(KeyCase{"letter", 0, 30, Ending::Key::kCharacter},
+                                           KeyCase{"shifted_letter", kLeftShift, 30, Ending::Key::kCharacter},
+                                           KeyCase{"control_letter", kLeftControl, 30, Ending::Key::kCharacter},
+                                           KeyCase{"space", 0, 57, Ending::Key::kCharacter},
+                                           KeyCase{"enter", 0, 28, Ending::Key::kCharacter},
+                                           KeyCase{"escape", 0, 1, Ending::Key::kCharacter},
+                                           KeyCase{"backspace", 0, 14, Ending::Key::kCharacter},
+                                           KeyCase{"tab", 0, 15, Ending::Key::kTab},
+                                           KeyCase{"shift_tab", kLeftShift, 15, Ending::Key::kTab},
+                                           KeyCase{"delete", 0, 111, Ending::Key::kDelete},
+                                           KeyCase{"keypad_delete", 0, 83, Ending::Key::kDelete},
+                                           KeyCase{"keypad_digit_with_num_lock", kNumLock, 79, Ending::Key::kCharacter},
+                                           KeyCase{"shift_alone", 0, kLeftShift, Ending::Key::kNone},
+                                           KeyCase{"function_key", 0, 59, Ending::Key::kNone},
+                                           KeyCase{"arrow", 0, 103, Ending::Key::kNone}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace mxq

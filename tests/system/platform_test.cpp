@@ -27,10 +27,12 @@ TEST_P(X11DesktopTest, OneDesktopOneIdentity) {
 INSTANTIATE_TEST_SUITE_P(
     Displays, X11DesktopTest,
     ::testing::Values(DisplayCase{"local", ":0", "x11 :0"}, DisplayCase{"screen_dropped", ":0.1", "x11 :0"},
-                    DisplayCase{"unix_is_local", "unix:0", "x11 :0"}, DisplayCase{"localhost_is_local", "localhost:0.0", "x11 :0"},
-                    DisplayCase{"another_display", ":1", "x11 :1"}, DisplayCase{"remote", "far.example:10.0", "x11 far.example:10"},
-                    DisplayCase{"protocol", "tcp/far.example:10", "x11 far.example:10"},
-                    DisplayCase{"socket_path", "/tmp/launch-x/org.x:0", "x11 /tmp/launch-x/org.x:0"}),
+                      DisplayCase{"unix_is_local", "unix:0", "x11 :0"},
+                      DisplayCase{"localhost_is_local", "localhost:0.0", "x11 :0"},
+                      DisplayCase{"another_display", ":1", "x11 :1"},
+                      DisplayCase{"remote", "far.example:10.0", "x11 far.example:10"},
+                      DisplayCase{"protocol", "tcp/far.example:10", "x11 far.example:10"},
+                      DisplayCase{"socket_path", "/tmp/launch-x/org.x:0", "x11 /tmp/launch-x/org.x:0"}),
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
 
 struct ChoiceCase {

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"every_number", "--num-bugs 20 --bug-thick 3 --bug-length 12 --bug-speed 4 --bug-bounce -7",
                     Settings{20, 3, 12, 4, 0, -7}},
         OptionsCase{"one_dash", "-num-bugs $10 -trails", Settings{16, 9, 9, 8, 1, 5}},
-        OptionsCase{"integer_text", "--num-bugs $1F --bug-thick +5 --bug-bounce 99999", Settings{31, 5, 9, 8, 0, -31073}},
+        OptionsCase{"integer_text", "--num-bugs $1F --bug-thick +5 --bug-bounce 99999",
+                    Settings{31, 5, 9, 8, 0, -31073}},
         OptionsCase{"zero_x_as_in_the_file", "--num-bugs 0x10 --bug-thick 0X1f", Settings{16, 31, 9, 8, 0, 5}},
         OptionsCase{"value_after_equals", "--num-bugs=200 -bug-thick=3 --bug-bounce=-2", Settings{200, 3, 9, 8, 0, -2}},
         OptionsCase{"window_id_after_equals", "--window-id=0x1e00003", Settings{}, SaverOptions::Request::kRun, true},
@@ -143,17 +144,17 @@ TEST(WindowIdTest, TheExplicitIdThenTheDaemonsThenTheRoot) {
 
 TEST(UsageTest, EveryOptionOnALineOfItsOwnWithinEightyColumns) {
   const std::string usage = UsageText();
-  for (const char* line : {"  /c                as the first word: open the setup dialog, which saves the\n",
-                           "  --num-bugs N      how many bugs crawl (at most 200 are drawn) (default 8;\n",
-                           "  --trails          keep what the bugs draw instead of wiping it every frame\n",
-                           "  --no-trails       the opposite of --trails.\n",
-                           "  --bug-bounce N    how far a bug jumps back when its step lands on something\n",
-                           "  --root            draw in the window that $XSCREENSAVER_WINDOW names, or on\n",
-                           "  --window-id ID    draw in window ID (hexadecimal after 0x, or decimal).\n",
-                           "  --defaults        start from the built-in defaults, not the settings file: the\n",
-                           "  --help            print this text and end.\n",
-                           "  --version         print the version and end.\n",
-                           "  255               the X display or the Wayland compositor cannot be reached.\n"}) {
+  for (const char* line :
+       {"  /c                as the first word: open the setup dialog, which saves the\n",
+        "  --num-bugs N      how many bugs crawl (at most 200 are drawn) (default 8;\n",
+        "  --trails          keep what the bugs draw instead of wiping it every frame\n",
+        "  --no-trails       the opposite of --trails.\n",
+        "  --bug-bounce N    how far a bug jumps back when its step lands on something\n",
+        "  --root            draw in the window that $XSCREENSAVER_WINDOW names, or on\n",
+        "  --window-id ID    draw in window ID (hexadecimal after 0x, or decimal).\n",
+        "  --defaults        start from the built-in defaults, not the settings file: the\n",
+        "  --help            print this text and end.\n", "  --version         print the version and end.\n",
+        "  255               the X display or the Wayland compositor cannot be reached.\n"}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << "in\n" << usage;
   }
   for (const char* option : {"--bug-thick N ", "--bug-length N ", "--bug-speed N "}) {

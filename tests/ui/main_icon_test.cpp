@@ -8,6 +8,7 @@ namespace {
 
 TEST(MainIconTest, ShowsThePictureInBrightYellowOnATransparentGround) {
   const char* const kPicture[kMainIconSize] = {
+      // clang-format off
       "................................",
       "................................",
       "................................",
@@ -40,6 +41,7 @@ TEST(MainIconTest, ShowsThePictureInBrightYellowOnATransparentGround) {
       "................................",
       "................................",
       "................................"};
+  // clang-format on
   const QImage icon = MainIcon();
   ASSERT_EQ(icon.size(), QSize(kMainIconSize, kMainIconSize));
   EXPECT_EQ(icon.colorCount(), 16) << "16 colours";

@@ -65,7 +65,8 @@ TEST_F(SetupDialogTest, TheWindowAsDesigned) {
   EXPECT_FALSE(form_.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(form_.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(form_.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(form_.Edit1->geometry(), QRect(std::lround(128 * s), std::lround(8 * s), std::lround(33 * s), std::lround(24 * s)));
+  EXPECT_EQ(form_.Edit1->geometry(),
+            QRect(std::lround(128 * s), std::lround(8 * s), std::lround(33 * s), std::lround(24 * s)));
   EXPECT_EQ(form_.SpinButton5->geometry().topLeft(), QPoint(std::lround(380 * s), std::lround(8 * s)));
   EXPECT_EQ(form_.Button1->text(), "Save");
   EXPECT_EQ(form_.CheckBox1->text(), "Show Trails");
@@ -126,6 +127,7 @@ TEST_P(SetupSpinTest, StepsWithinTheBoundsAndShowsTheValue) {
   EXPECT_EQ(Texts()[4], std::to_string(c.after.BugBounce));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Clicks, SetupSpinTest,
     ::testing::Values(
@@ -143,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpinCase{"bounce_wraps_up", {8, 9, 9, 8, 0, 32767}, [](TForm1& f) { emit f.SpinButton5->UpClick(); }, {8, 9, 9, 8, 0, -32768}},
         SpinCase{"bounce_has_no_bound", {8, 9, 9, 8, 0, -32767}, [](TForm1& f) { emit f.SpinButton5->DownClick(); }, {8, 9, 9, 8, 0, -32768}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(SetupDialogTest, AClickThatChangesNothingRunsNoChangeHandler) {
   Open("NumBugs=200\n");
@@ -184,10 +187,10 @@ TEST_F(SetupDialogTest, TypedLengthLeavesTheSpeedAlone) {
 
 TEST_F(SetupDialogTest, PastedTextsAsIntegerText) {
   Open();
-  const std::tuple<QLineEdit* TForm1::*, const char*, std::int16_t Settings::*, std::int16_t> cases[] = {
-      {&TForm1::Edit2, " 12", &Settings::BugThick, 12},   {&TForm1::Edit2, "+12", &Settings::BugThick, 12},
-      {&TForm1::Edit2, "$10", &Settings::BugThick, 16},   {&TForm1::Edit5, "70000", &Settings::BugBounce, 4464},
-      {&TForm1::Edit5, "-1", &Settings::BugBounce, -1},   {&TForm1::Edit1, "300", &Settings::NumBugs, 300},
+  const std::tuple<QLineEdit * TForm1::*, const char*, std::int16_t Settings::*, std::int16_t> cases[] = {
+      {&TForm1::Edit2, " 12", &Settings::BugThick, 12}, {&TForm1::Edit2, "+12", &Settings::BugThick, 12},
+      {&TForm1::Edit2, "$10", &Settings::BugThick, 16}, {&TForm1::Edit5, "70000", &Settings::BugBounce, 4464},
+      {&TForm1::Edit5, "-1", &Settings::BugBounce, -1}, {&TForm1::Edit1, "300", &Settings::NumBugs, 300},
   };
   for (const auto& [edit, text, field, value] : cases) {
     ErrorBoxWatcher boxes;
@@ -202,7 +205,8 @@ TEST_F(SetupDialogTest, InvalidTextIsReportedAtEveryChangeAndKeepsTheValue) {
   ErrorBoxWatcher boxes;
   Clear(form_.Edit1);
   QTest::keyClicks(form_.Edit1, "a");
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"'' is not a valid integer value.", "'a' is not a valid integer value."}));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{"'' is not a valid integer value.", "'a' is not a valid integer value."}));
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes[0], (testing::ErrorBox{"TORV", "'' is not a valid integer value.", QMessageBox::Critical, 1}));
   EXPECT_EQ(settings_.NumBugs, 8);
@@ -242,7 +246,8 @@ TEST_F(SetupDialogTest, SaveWritesTheKeptValuesAndCloses) {
   QTest::mouseClick(form_.CheckBox1, Qt::LeftButton);
   form_.Button1->click();
   EXPECT_FALSE(form_.isVisible());
-  EXPECT_EQ(testing::ReadText(file_), "[Options]\nNumBugs=8\nBugThick=9\nBugLength=9\nBugSpeed=8\nBugTrails=1\nBugBounce=5\n");
+  EXPECT_EQ(testing::ReadText(file_),
+            "[Options]\nNumBugs=8\nBugThick=9\nBugLength=9\nBugSpeed=8\nBugTrails=1\nBugBounce=5\n");
 }
 
 TEST_F(SetupDialogTest, AFailedSaveIsReportedAndTheDialogStaysOpen) {
@@ -271,7 +276,7 @@ TEST_F(SetupDialogTest, EnterSavesOnlyFromTheButtonAndEscapeDoesNothing) {
 
 TEST_F(SetupDialogTest, TabCyclesTheTabStopsAndSelectsTheEditBoxes) {
   Open();
-  const std::vector<QWidget*> cycle = {form_.Button1, form_.Edit2, form_.Edit3, form_.Edit4,
+  const std::vector<QWidget*> cycle = {form_.Button1,   form_.Edit2, form_.Edit3, form_.Edit4,
                                        form_.CheckBox1, form_.Edit5, form_.Edit1};
   for (QWidget* expected : cycle) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,8 +1,8 @@
 // What the windows' tests share: the application, and a watch on the error box.
 #pragma once
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <string>

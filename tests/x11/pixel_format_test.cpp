@@ -34,7 +34,8 @@ TEST_P(PixelConverterTest, ConvertsAWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PixelConverterTest,
-    testing::Values(Case{"rgb565_white", kRgb565, 0xFFFFFFFF, {0xFF, 0xFF}}, Case{"rgb565_red", kRgb565, 0xFFFF0000, {0x00, 0xF8}},
+    testing::Values(Case{"rgb565_white", kRgb565, 0xFFFFFFFF, {0xFF, 0xFF}},
+                    Case{"rgb565_red", kRgb565, 0xFFFF0000, {0x00, 0xF8}},
                     Case{"rgb565_green_keeps_six_bits", kRgb565, 0xFF00FC00, {0xE0, 0x07}},
                     Case{"rgb565_black", kRgb565, 0xFF000000, {0x00, 0x00}},
                     Case{"rgb101010_white_is_full", kRgb101010, 0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0x3F}},
@@ -48,7 +49,8 @@ TEST(PixelFormatTest, WhatCanBeShownAndHow) {
   EXPECT_TRUE(kNative.TakesBitmapWords());
   EXPECT_FALSE(kBgr888.TakesBitmapWords());
   EXPECT_FALSE(kRgb565.TakesBitmapWords());
-  for (const PixelFormat& format : {kRgb565, kRgb101010, kBgr888, kPacked24Msb, kNative}) EXPECT_TRUE(format.Convertible());
+  for (const PixelFormat& format : {kRgb565, kRgb101010, kBgr888, kPacked24Msb, kNative})
+    EXPECT_TRUE(format.Convertible());
   PixelFormat pseudo{8, 8, 32, 0, 0, 0, false};
   EXPECT_FALSE(pseudo.Convertible()) << "no masks: pseudo-colour";
   PixelFormat gapped = kNative;

@@ -32,6 +32,7 @@ std::int16_t Stepped(std::int16_t value, int delta) { return Low16(value + delta
 // The five rows of settings: caption, edit box, spin button, and their handlers. Places are the
 // design's; each spin button sits 40 pixels right of its box.
 const std::array<TForm1::Row, 5>& TForm1::Rows() {
+  // clang-format off
   static const std::array<Row, 5> rows = {{
       {&Settings::NumBugs, {12, 12}, {128, 8}, "100", &TForm1::Label1, &TForm1::Edit1, &TForm1::SpinButton1,
        &TForm1::Edit1Change, &TForm1::SpinButton1UpClick, &TForm1::SpinButton1DownClick},
@@ -44,6 +45,7 @@ const std::array<TForm1::Row, 5>& TForm1::Rows() {
       {&Settings::BugBounce, {208, 12}, {340, 8}, "5", &TForm1::Label5, &TForm1::Edit5, &TForm1::SpinButton5,
        &TForm1::Edit5Change, &TForm1::SpinButton5UpClick, &TForm1::SpinButton5DownClick},
   }};
+  // clang-format on
   return rows;
 }
 
@@ -58,8 +60,8 @@ TForm1::TForm1(Application& application, Settings& settings, std::filesystem::pa
   setFixedSize(Scaled(kClientSize.width()), Scaled(kClientSize.height()));
   move(kPlace);
 
-  tabOrder_ = {Edit1, SpinButton1, Button1, Edit2, SpinButton2, Edit3, SpinButton3,
-               Edit4, SpinButton4, CheckBox1, Edit5, SpinButton5};
+  tabOrder_ = {Edit1,       SpinButton1, Button1,     Edit2,     SpinButton2, Edit3,
+               SpinButton3, Edit4,       SpinButton4, CheckBox1, Edit5,       SpinButton5};
   for (std::size_t i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
   for (QWidget* control : tabOrder_) control->installEventFilter(this);
 
@@ -209,13 +211,16 @@ void TForm1::changeEvent(QEvent* event) {
   // The dialog offers no minimise, but some window managers minimise it all the same (and the
   // saver window with it): it comes straight back, in place and with its focus.
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-    QMetaObject::invokeMethod(this, [this] {
-      if (!isMinimized()) return;
-      setWindowState(windowState() & ~Qt::WindowMinimized);
-      show();
-      raise();
-      activateWindow();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!isMinimized()) return;
+          setWindowState(windowState() & ~Qt::WindowMinimized);
+          show();
+          raise();
+          activateWindow();
+        },
+        Qt::QueuedConnection);
   }
 }
 

@@ -24,8 +24,7 @@ class TForm1 : public QDialog {
 
  public:
   // Made hidden; parent keeps the dialog above it.
-  TForm1(Application& application, Settings& settings, std::filesystem::path settingsFile,
-         QWidget* parent = nullptr);
+  TForm1(Application& application, Settings& settings, std::filesystem::path settingsFile, QWidget* parent = nullptr);
 
   // Shows the dialog modally and returns once it has closed, also when the dialog's loop took
   // a quit request.

@@ -56,8 +56,8 @@ GlyphFile MakeGlyph(bool up) {
 }
 
 QImage Drawable(const GlyphFile& file) {
-  QImage image = QImage::fromData(file.data(), static_cast<int>(file.size()), "BMP")
-                     .convertToFormat(QImage::Format_ARGB32);
+  QImage image =
+      QImage::fromData(file.data(), static_cast<int>(file.size()), "BMP").convertToFormat(QImage::Format_ARGB32);
   const QRgb transparent = image.pixel(0, image.height() - 1);
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {

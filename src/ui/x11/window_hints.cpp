@@ -31,8 +31,8 @@ void OfferOnlyMoveAndClose(const QWidget& window) {
   if (!atom) return;
   const std::array<std::uint32_t, 5> hints = {kFunctionsGiven | kDecorationsGiven, kMove | kClose,
                                               kBorder | kTitle | kMenu, 0, 0};
-  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom->atom, atom->atom,
-                      32, hints.size(), hints.data());
+  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom->atom, atom->atom, 32,
+                      hints.size(), hints.data());
   xcb_flush(xcb);
 }
 
