@@ -40,6 +40,8 @@ install(TARGETS mxq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS mxq-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
 # The idle watcher, which mxq hands --idle to.
 install(TARGETS mxq-idle RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
+# Setup mode, which mxq hands /c to: the one program with the toolkit.
+install(TARGETS mxq-setup RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
 if(MXQ_DEBIAN_PACKAGE)
   install(FILES ${MXQ_GENERATED}/mxq.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${MXQ_GENERATED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)

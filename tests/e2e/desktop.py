@@ -12,6 +12,7 @@ import time
 MXQ = os.environ.get("MXQ", "build/mxq")
 MXQ_SAVER = os.environ.get("MXQ_SAVER", os.path.join(os.path.dirname(MXQ), "mxq-saver"))
 MXQ_IDLE = os.environ.get("MXQ_IDLE", os.path.join(os.path.dirname(MXQ), "mxq-idle"))
+MXQ_SETUP = os.environ.get("MXQ_SETUP", os.path.join(os.path.dirname(MXQ), "mxq-setup"))
 XPROBE = os.environ.get("XPROBE", "build/tools/xprobe")
 NOBODY = 65534  # the unprivileged user that runs the daemons and compositors that refuse root
 

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
+from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, MXQ_SETUP, NOBODY, Desktop, LineDriven, as_nobody, descendants, home_for_nobody,
                      one_line_of_ours, sleeps, wait_until)
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
@@ -25,9 +25,10 @@ class Compositor:
     folder may be closed to other users)."""
 
     def __init__(self, command, socket_pattern, extra_env=None):
-        # mxq with mxq-saver and mxq-idle beside it, which it hands the saver's runs and --idle to.
-        self.home, (self.mxq, _, _, self.wlprobe), sanitizers = home_for_nobody(
-            "mxq-wayland-", [MXQ, MXQ_SAVER, MXQ_IDLE, WLPROBE])
+        # mxq with mxq-saver, mxq-idle and mxq-setup beside it, which it hands the saver's runs,
+        # --idle and /c to.
+        self.home, (self.mxq, _, _, _, self.wlprobe), sanitizers = home_for_nobody(
+            "mxq-wayland-", [MXQ, MXQ_SAVER, MXQ_IDLE, MXQ_SETUP, WLPROBE])
         self.runtime = os.path.join(self.home, "runtime")
         for folder in (self.runtime, os.path.join(self.home, "config")):
             os.makedirs(folder, mode=0o700)
