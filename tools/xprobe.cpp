@@ -10,7 +10,8 @@
 //                                   W x H), "unmap", "map", "cover" (a window over it),
 //                                   "uncover", "destroy"; ends at the end of its input
 //   xprobe first-frame NAME         waits for a window titled NAME to be mapped and for the first
-//                                   frame to reach it; prints that moment (CLOCK_MONOTONIC, seconds)
+//                                   frame to reach it (a window there already: the first after a
+//                                   moment of watching); prints that moment (CLOCK_MONOTONIC, seconds)
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
 //   xprobe grabber                  maps a window "grabber" with the keyboard's focus, as an
@@ -146,12 +147,23 @@ int FirstFrame(Display* display, const char* name) {
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
   Window window = FindWindow(display, DefaultRootWindow(display), name);
+  const bool there = window != None;
   while (window == None) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MapNotify) window = FindWindow(display, DefaultRootWindow(display), name);
   }
-  XDamageCreate(display, window, XDamageReportNonEmpty);
+  const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+  // A window that was there already (a daemon's): what it shows now is no frame. What the server
+  // reports within a moment of watching is taken as that and cleared.
+  XSync(display, False);
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  while (there && (XPending(display) > 0 || ::poll(&connection, 1, 100) > 0)) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+  XDamageSubtract(display, damage, None, None);
+  XSync(display, False);
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
