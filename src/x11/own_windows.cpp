@@ -29,12 +29,9 @@ void X11Saver::OpenOwn() {
     blank_ = xcb_generate_id(xcb_);
     xcb_create_cursor(xcb_, blank_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
     xcb_free_pixmap(xcb_, empty);
-    // The black of a picture restarted: pixel 0 on every TrueColor visual.
-    black_ = xcb_generate_id(xcb_);
-    const std::uint32_t gcValues[] = {0, 0};  // foreground black, no graphics exposures
-    xcb_create_gc(xcb_, black_, root_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
   }
   atoms_ = Atoms(xcb_);
+  MakeBlack(root_);
 
   // Monitors: RandR's (1.5 has them as the user set them up); the root's size changes too.
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(xcb_, &xcb_randr_id);

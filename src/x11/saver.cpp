@@ -62,6 +62,7 @@ void X11Saver::OpenHost(std::uint32_t window) {
   const std::uint32_t mask =
       XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
   xcb_change_window_attributes(xcb_, window, XCB_CW_EVENT_MASK, &mask);
+  MakeBlack(window);
   surface.toldNoImage = true;  // at the start, the exception says it
   Remake(surface, area.right, area.bottom);
   if (!surface.image) {
@@ -234,6 +235,12 @@ void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& b
                 message.data.data32[0] == atoms_.wmDeleteWindow && Find(message.window) != nullptr;
 }
 
+void X11Saver::MakeBlack(xcb_drawable_t drawable) {
+  black_ = xcb_generate_id(xcb_);
+  const std::uint32_t values[] = {0, 0};  // foreground pixel 0, black on every TrueColor visual; no exposures
+  xcb_create_gc(xcb_, black_, drawable, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+}
+
 void X11Saver::ShowBlack(Surface& surface) {
   std::vector<xcb_rectangle_t> fills;
   for (const Rect& area : surface.scene.Changed()) {
@@ -276,10 +283,11 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
   } else {
     surface.scene.Reset(width, height, surface.image->Pixels());
   }
-  if (host_ == Host::kOwnWindows) {
-    ShowBlack(surface);
-  } else {
+  // A new scene is black: a fill shows it. Behind the dialog it is white, and an image shows it.
+  if (host_ == Host::kBehindDialog) {
     ShowChanged(surface);
+  } else {
+    ShowBlack(surface);
   }
 }
 

@@ -128,6 +128,8 @@ class X11Saver final : public DrivenSaver {
   // once they are, the windows mapped.
   void TakeGrabsAndShow();
   bool WaitsForGrabs() const { return host_ == Host::kOwnWindows && !grabbed_; }
+  // The black GC, for windows of the drawable's depth.
+  void MakeBlack(xcb_drawable_t drawable);
   // A scene just restarted or reset, shown by filling its changed areas black: a fill, no image.
   void ShowBlack(Surface& surface);
 
@@ -159,7 +161,7 @@ class X11Saver final : public DrivenSaver {
   std::vector<std::uint32_t> icon_;
   Atoms atoms_;  // its own windows'; none in a daemon's
   xcb_cursor_t blank_ = 0;
-  xcb_gcontext_t black_ = 0;  // fills black (its own windows above everything)
+  xcb_gcontext_t black_ = 0;  // fills black
   bool grabbed_ = false;      // both grabs held
   bool shown_ = false;        // its own windows mapped: behind the dialog at once, else once grabbed
   static constexpr int kRaiseTicks = 3;
