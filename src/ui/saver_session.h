@@ -1,17 +1,17 @@
 // Setup mode: the dialog above the black saver, which the toolkit's loop drives (the saver alone,
 // and a daemon's, run without the toolkit: saver_program.h).
 //
-// Start: the settings are loaded once (or left at the defaults with --defaults) and the command
-// line's overrides applied; the dialog changes them in place, and only its "Save" writes them.
-// The saver behind the dialog is the one the saver runs (x11/saver.h, wayland/wayland_saver.h),
-// in the mode that leaves the input to the dialog: a surface with a scene of its own on every
-// monitor, black, or white with trails. One way on every platform opens the dialog: the first
-// paint of the first saver surface posts the setup path, which the event loop then runs, out of
-// the paint: it shows the dialog modally and, once it has closed, ends the program. (On a Qt
-// platform that is neither X11 nor Wayland, the dialog alone.)
-// The loop ticks the saver every Scene::kTickPeriod while it wants ticks, else watches its
-// connection; the saver's end (a window manager's close of a saver window) asks the program to
-// end, and so does a quit signal.
+// Start: the settings are loaded once from the file (the command line's options do not count
+// here: the dialog shows and saves the file's); the dialog changes them in place, and only its
+// "Save" writes them. The saver behind the dialog is the one the saver runs (OpenSaver), in its
+// place behind the dialog (SaverPlace::kBehindDialog), which leaves the input to the dialog: a
+// surface with a scene of its own on every monitor, black, or white with trails. One way on
+// every platform opens the dialog: the first paint of the first saver surface posts the setup
+// path, which the event loop then runs, out of the paint: it shows the dialog modally and, once
+// it has closed, ends the program. (On a Qt platform that is neither X11 nor Wayland, the dialog
+// alone.) The loop ticks the saver every Scene::kTickPeriod while it wants ticks, else watches
+// its connection; the saver's end (a window manager's close of a saver window) asks the program
+// to end, and so does a quit signal.
 #pragma once
 
 #include <QObject>
