@@ -12,9 +12,9 @@ void RunTicks(benchmark::State& state, Settings settings, int width, int height)
   scene.Reset(width, height);
   for (int i = 0; i < 100; ++i) scene.Tick();  // settle
   for (auto _ : state) {
-    scene.ClearChanged();
+    scene.GetPicture().ClearChanged();
     scene.Tick();
-    benchmark::DoNotOptimize(scene.GetBitmap().Data());
+    benchmark::DoNotOptimize(scene.GetPicture().Data());
   }
 }
 

@@ -35,7 +35,7 @@ bool Swarm(int width, int height, int ticks, std::uint64_t seed, const char* fil
   mxq::Scene scene(settings, mxq::RandomGenerator::ReproducibleSeeds(seed));
   scene.Reset(width, height);
   for (int tick = 0; tick < ticks; ++tick) scene.Tick();
-  const QImage image(reinterpret_cast<const uchar*>(scene.GetBitmap().Data()), width, height,
+  const QImage image(reinterpret_cast<const uchar*>(scene.GetPicture().Data()), width, height,
                      static_cast<qsizetype>(width) * 4, QImage::Format_RGB32);
   return image.save(file, "PNG");
 }

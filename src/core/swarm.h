@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/bitmap.h"
 #include "core/random.h"
+#include "core/raster.h"
 #include "core/settings.h"
 
 namespace mxq {

@@ -2,7 +2,7 @@
 // over the quit request, the display's connection and the next tick.
 //
 // Wake-ups: while the saver wants ticks, the tick alone wakes the loop, once every
-// Scene::kTickPeriod, and each tick reads what the display sent meanwhile (the word that the last
+// kTickPeriod, and each tick reads what the display sent meanwhile (the word that the last
 // frame is done comes every frame: watched, it would wake the saver twice a frame); the
 // connection itself is not watched. While it wants none (nothing of it can be seen), only the
 // connection and the quit request wake it.
@@ -34,7 +34,7 @@ class DrivenSaver {
 
   // The connection, readable when the display sent something.
   virtual int Fd() const = 0;
-  // Whether some surface wants ticks: then tick every Scene::kTickPeriod and leave the
+  // Whether some surface wants ticks: then tick every kTickPeriod and leave the
   // connection unwatched.
   virtual bool WantsTicks() const = 0;
   // One tick, with what the display sent meanwhile.

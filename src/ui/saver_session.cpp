@@ -56,7 +56,7 @@ SaverSession::SaverSession(Application& application, Platform platform, const Sa
     Drive();
   });
   ticks_.setTimerType(Qt::PreciseTimer);
-  ticks_.setInterval(Scene::kTickPeriod);
+  ticks_.setInterval(kTickPeriod);
   connect(&ticks_, &QTimer::timeout, this, [this] {
     application_.Guard([this] { saver_->Tick(); });
     Drive();

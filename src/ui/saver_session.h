@@ -9,7 +9,7 @@
 // every platform opens the dialog: the first paint of the first saver surface posts the setup
 // path, which the event loop then runs, out of the paint: it shows the dialog modally and, once
 // it has closed, ends the program. (On a Qt platform that is neither X11 nor Wayland, the dialog
-// alone.) The loop ticks the saver every Scene::kTickPeriod while it wants ticks, else watches
+// alone.) The loop ticks the saver every kTickPeriod while it wants ticks, else watches
 // its connection; the saver's end (a window manager's close of a saver window) asks the program
 // to end, and so does a quit signal.
 #pragma once

@@ -59,7 +59,7 @@ const xdg_toplevel_listener kToplevel = {
 }  // namespace
 
 WaylandOutput::WaylandOutput(Owner owner, std::uint32_t name, wl_output* output, std::uint64_t stream)
-    : owner_(std::move(owner)), name_(name), output_(output), scene_(owner_.settings, Scene::StreamSeeds(stream)) {
+    : owner_(std::move(owner)), name_(name), output_(output), scene_(owner_.settings, StreamSeeds(stream)) {
   wl_output_add_listener(output_, &kOutput, this);
 }
 
@@ -81,10 +81,10 @@ int DesktopPixel(int origin, double position, int logicalSize, int pixels, int s
   return static_cast<int>(std::floor((origin + position) * perLogical));
 }
 
-int WaylandOutput::DesktopX(double x) const { return DesktopPixel(x_, x, width_, scene_.GetBitmap().Width(), scale_); }
+int WaylandOutput::DesktopX(double x) const { return DesktopPixel(x_, x, width_, scene_.GetPicture().Width(), scale_); }
 
 int WaylandOutput::DesktopY(double y) const {
-  return DesktopPixel(y_, y, height_, scene_.GetBitmap().Height(), scale_);
+  return DesktopPixel(y_, y, height_, scene_.GetPicture().Height(), scale_);
 }
 
 void WaylandOutput::Described() {
@@ -168,7 +168,7 @@ void WaylandOutput::Remake() {
   // How the frames are laid on the surface: a change of scale may keep the number of pixels
   // (1920x1080 at scale 3, then 1) and must still reach the surface.
   const Placing placing{byViewport ? 1 : scale_, byViewport ? width_ : 0, byViewport ? height_ : 0};
-  const Bitmap& bitmap = scene_.GetBitmap();
+  const Bitmap& bitmap = scene_.GetPicture();
   const bool sameSize = bitmap.Width() == pixelsWide && bitmap.Height() == pixelsHigh;
   if (sameSize && placing == placing_) return;
   if (placing.bufferScale != placing_.bufferScale) wl_surface_set_buffer_scale(surface_, placing.bufferScale);
@@ -179,7 +179,7 @@ void WaylandOutput::Remake() {
   }
   placing_ = placing;
   if (sameSize) {  // the same picture, shown whole at the new scale
-    scene_.GetBitmap().MarkAllChanged();
+    scene_.GetPicture().MarkAllChanged();
     Present();
     return;
   }
@@ -188,13 +188,13 @@ void WaylandOutput::Remake() {
   if (owner_.place == SaverPlace::kAboveAll) {
     scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
   } else {
-    scene_.MakeBitmap(pixelsWide, pixelsHigh, frames_.Drawing());
+    scene_.Make(pixelsWide, pixelsHigh, frames_.Drawing());
   }
   Present();
 }
 
 void WaylandOutput::Tick() {
-  if (!scene_.GetBitmap().HasPixels()) return;
+  if (!scene_.GetPicture().HasPixels()) return;
   if (frameCallback_ != nullptr && ++waitingTicks_ > kRestAfterTicks) return;  // nobody looks: rest
   // Both frames are the compositor's for now: this tick rests.
   if (!FreeToDraw()) return;
@@ -203,7 +203,7 @@ void WaylandOutput::Tick() {
 }
 
 bool WaylandOutput::WantsTicks() const {
-  if (!scene_.GetBitmap().HasPixels()) return false;
+  if (!scene_.GetPicture().HasPixels()) return false;
   return frameCallback_ == nullptr || waitingTicks_ <= kRestAfterTicks;
 }
 
@@ -216,12 +216,12 @@ void WaylandOutput::FrameDone() {
 // Shows the frame the scene drew in, with damage for what changed since the last one shown, and
 // moves the scene on to a free frame.
 void WaylandOutput::Present() {
-  if (frameCallback_ != nullptr || scene_.Changed().empty() || frames_.DrawingHeld()) return;
-  wl_surface_attach(surface_, frames_.Hand(scene_.Changed()), 0, 0);
-  for (const Rect& area : scene_.Changed()) {
+  if (frameCallback_ != nullptr || scene_.GetPicture().Changed().empty() || frames_.DrawingHeld()) return;
+  wl_surface_attach(surface_, frames_.Hand(scene_.GetPicture().Changed()), 0, 0);
+  for (const Rect& area : scene_.GetPicture().Changed()) {
     wl_surface_damage_buffer(surface_, area.left, area.top, area.right - area.left, area.bottom - area.top);
   }
-  scene_.ClearChanged();
+  scene_.GetPicture().ClearChanged();
   frameCallback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frameCallback_, &kFrame, this);
   wl_surface_commit(surface_);
@@ -231,7 +231,7 @@ void WaylandOutput::Present() {
 
 bool WaylandOutput::FreeToDraw() {
   if (!frames_.FreeToDraw()) return false;
-  scene_.GetBitmap().SwitchMemory(frames_.Drawing());
+  scene_.GetPicture().SwitchMemory(frames_.Drawing());
   return true;
 }
 

@@ -31,7 +31,7 @@ void X11Saver::OpenOwn() {
     xcb_free_pixmap(xcb_, empty);
   }
   atoms_ = Atoms(xcb_);
-  MakeBlack(root_);
+  painter_.emplace(xcb_, root_, format_);
 
   // Monitors: RandR's (1.5 has them as the user set them up); the root's size changes too.
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(xcb_, &xcb_randr_id);
@@ -128,7 +128,7 @@ void X11Saver::Cover() {
 }
 
 X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
-  Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++));
+  Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++, format_.Black()));
   surface.window = xcb_generate_id(xcb_);
   surface.area = area;
   const bool saver = host_ == Host::kOwnWindows;

@@ -34,7 +34,8 @@ X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWind
 }
 
 X11Saver::~X11Saver() {
-  surfaces_.clear();     // each scene lets go of its image's memory first
+  surfaces_.clear();
+  painter_.reset();
   xcb_disconnect(xcb_);  // the grabs and the windows go with it
 }
 
@@ -53,7 +54,7 @@ void X11Saver::OpenHost(std::uint32_t window) {
   const Rect area{0, 0, geometry ? geometry->width : 0, geometry ? geometry->height : 0};
   if (!there) throw Exception("there is no " + WindowName(window));
 
-  Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++));
+  Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++, format_.Black()));
   surface.window = window;
   surface.area = area;
   surface.seen = viewable;
@@ -62,11 +63,11 @@ void X11Saver::OpenHost(std::uint32_t window) {
   const std::uint32_t mask =
       XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
   xcb_change_window_attributes(xcb_, window, XCB_CW_EVENT_MASK, &mask);
-  MakeBlack(window);
-  surface.toldNoImage = true;  // at the start, the exception says it
+  painter_.emplace(xcb_, window, format_);
+  surface.toldNoPicture = true;  // at the start, the exception says it
   Remake(surface, area.right, area.bottom);
-  if (!surface.image) {
-    throw Exception(WindowName(window) + " cannot be drawn in: no image of " + std::to_string(area.right) + "x" +
+  if (!surface.Draws()) {
+    throw Exception(WindowName(window) + " cannot be drawn in: no picture of " + std::to_string(area.right) + "x" +
                     std::to_string(area.bottom));
   }
 }
@@ -74,7 +75,7 @@ void X11Saver::OpenHost(std::uint32_t window) {
 bool X11Saver::WantsTicks() const {
   // Drawing, waiting for the grabs, or a raise due.
   return !Ended() && (WaitsForGrabs() || std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) {
-                        return (s->seen && s->image) || s->raiseDue;
+                        return (s->seen && s->Draws()) || s->raiseDue;
                       }));
 }
 
@@ -96,6 +97,8 @@ void X11Saver::ReadAvailable() {
 }
 
 void X11Saver::Tick() {
+  // Asked first: reading the reply may read events too, which the next lines take.
+  const bool frameDone = painter_->FrameDone();
   ReadAvailable();
   if (Ended()) return;
   TakeGrabsAndShow();  // another program's grab (an open menu) may have gone
@@ -103,13 +106,16 @@ void X11Saver::Tick() {
   // a window that covers the saver is answered on the next tick, but no sooner than
   // kRaiseTicks after the last answer.
   if (ticksSinceRaise_ < kRaiseTicks) ++ticksSinceRaise_;
+  bool drew = false;
   for (const auto& surface : surfaces_) {
     if (surface->raiseDue && ticksSinceRaise_ >= kRaiseTicks && RaiseIfCovered(*surface)) ticksSinceRaise_ = 0;
-    if (!surface->seen || !surface->image) continue;
-    if (!surface->image->Shown()) continue;  // the server is behind: this tick rests
+    if (!surface->seen || !surface->Draws()) continue;
+    if (!frameDone) continue;  // the server is behind: this tick rests
     surface->scene.Tick();
-    ShowChanged(*surface);
+    painter_->Show(surface->window, surface->scene.GetPicture());
+    drew = true;
   }
+  if (drew) painter_->EndFrame();
   if (xcb_flush(xcb_) <= 0) LostTheDisplay();
 }
 
@@ -204,10 +210,10 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
 void X11Saver::Act(const Batch& batch) {
   if (batch.monitorsChanged) Cover();
   for (const auto& surface : surfaces_) {
-    const Bitmap& bitmap = surface->scene.GetBitmap();
-    if (batch.hostSize && (batch.hostSize->first != bitmap.Width() || batch.hostSize->second != bitmap.Height())) {
+    const InkMask& mask = surface->scene.GetPicture();
+    if (batch.hostSize && (batch.hostSize->first != mask.Width() || batch.hostSize->second != mask.Height())) {
       surface->area = {0, 0, batch.hostSize->first, batch.hostSize->second};
-      Remake(*surface, batch.hostSize->first, batch.hostSize->second);  // shows the new scene whole
+      Remake(*surface, batch.hostSize->first, batch.hostSize->second);  // shows the new scene
       surface->exposed = false;
     }
     if (!surface->exposed) continue;
@@ -216,15 +222,27 @@ void X11Saver::Act(const Batch& batch) {
       painted_ = true;
       hooks_.painted();
     }
-    if (!surface->image) continue;
-    // A daemon's window, and ours behind the dialog, are repainted from the scene as it stands;
-    // above everything a paint starts the picture afresh.
-    if (host_ == Host::kOwnWindows) {
-      surface->scene.Restart();
-      ShowBlack(*surface);
-    } else {
-      ShowAll(*surface);
+    if (surface->Draws()) Repaint(*surface);
+  }
+}
+
+void X11Saver::Repaint(Surface& surface) {
+  InkMask& mask = surface.scene.GetPicture();
+  switch (host_) {
+    case Host::kOwnWindows:  // the server filled the exposed areas black: the rest is wiped
+      surface.scene.Restart();
+      painter_->Show(surface.window, mask);
+      break;
+    case Host::kDaemonWindow: {  // the daemon's background may be any colour
+      surface.scene.Restart();
+      mask.ClearPainted();
+      const Rect whole = mask.Bounds();
+      painter_->Fill(surface.window, {&whole, 1}, kBlack);
+      break;
     }
+    case Host::kBehindDialog:
+      painter_->ShowTwoColours(surface.window, mask);
+      break;
   }
 }
 
@@ -235,65 +253,29 @@ void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& b
                 message.data.data32[0] == atoms_.wmDeleteWindow && Find(message.window) != nullptr;
 }
 
-void X11Saver::MakeBlack(xcb_drawable_t drawable) {
-  black_ = xcb_generate_id(xcb_);
-  const std::uint32_t values[] = {0, 0};  // foreground pixel 0, black on every TrueColor visual; no exposures
-  xcb_create_gc(xcb_, black_, drawable, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
-}
-
-void X11Saver::ShowBlack(Surface& surface) {
-  std::vector<xcb_rectangle_t> fills;
-  for (const Rect& area : surface.scene.Changed()) {
-    if (area.Empty()) continue;
-    fills.push_back({static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
-                     static_cast<std::uint16_t>(area.right - area.left),
-                     static_cast<std::uint16_t>(area.bottom - area.top)});
-  }
-  if (!fills.empty()) {
-    xcb_poly_fill_rectangle(xcb_, surface.window, black_, static_cast<std::uint32_t>(fills.size()), fills.data());
-  }
-  surface.scene.ClearChanged();
-}
-
-void X11Saver::ShowAll(Surface& surface) {
-  surface.image->WaitUntilShown();
-  surface.scene.GetBitmap().MarkAllChanged();
-  ShowChanged(surface);
-}
-
 void X11Saver::Remake(Surface& surface, int width, int height) {
   surface.scene.Release();
-  surface.image.reset();
-  surface.image = X11Image::Create(xcb_, surface.window, format_, width, height);
-  if (!surface.image) {
+  try {
+    // Behind the dialog a paint ends before the wipe and the swarm anew (the dialog has the rest
+    // of it): the picture stays white, shown by the first tick, which wipes it black unless
+    // trails are on. Elsewhere the new scene is black, one fill.
+    if (host_ == Host::kBehindDialog) {
+      surface.scene.Make(width, height);
+    } else {
+      surface.scene.Reset(width, height);
+      painter_->Show(surface.window, surface.scene.GetPicture());
+    }
+    surface.toldNoPicture = false;
+  } catch (const Exception&) {
+    surface.scene.Release();
     // Said once, for the log; it draws again should the window come back to a size that can
     // be had.
-    if (!surface.toldNoImage && hooks_.failed) {
+    if (!surface.toldNoPicture && hooks_.failed) {
       hooks_.failed(WindowName(surface.window) + " cannot be drawn in at " + std::to_string(width) + "x" +
-                    std::to_string(height) + ": no image of that size");
+                    std::to_string(height) + ": no picture of that size");
     }
-    surface.toldNoImage = true;
-    return;
+    surface.toldNoPicture = true;
   }
-  surface.toldNoImage = false;
-  // Behind the dialog a paint ends before the wipe and the swarm anew (the dialog has the rest
-  // of it): the picture stays white, wiped black by every tick unless trails are on.
-  if (host_ == Host::kBehindDialog) {
-    surface.scene.MakeBitmap(width, height, surface.image->Pixels());
-  } else {
-    surface.scene.Reset(width, height, surface.image->Pixels());
-  }
-  // A new scene is black: a fill shows it. Behind the dialog it is white, and an image shows it.
-  if (host_ == Host::kBehindDialog) {
-    ShowChanged(surface);
-  } else {
-    ShowBlack(surface);
-  }
-}
-
-void X11Saver::ShowChanged(Surface& surface) {
-  surface.image->Show(surface.scene.Changed());
-  surface.scene.ClearChanged();
 }
 
 }  // namespace mxq

@@ -1,12 +1,13 @@
 // The saver on X11, spoken in X11 itself, without the toolkit: one connection for everything
-// (windows, images, input), one Ending, driven by a loop (system/saver_loop.h): its own, or the
-// setup dialog's.
+// (windows, drawing, input), one Ending, driven by a loop (system/saver_loop.h): its own, or the
+// setup dialog's. The X server keeps the pictures: each scene draws in an ink mask, whose
+// paintings the server draws as fills (x11/painter.h), and the saver keeps no pixels of its own.
 //
 // Three hosts share it:
 //   a daemon's window   one scene at the window's size, followed as the window is resized; it never
 //                       maps, moves, resizes or grabs the window and takes no input: the daemon owns
 //                       the end, by SIGTERM or by destroying the window, which ends the run quietly;
-//                       an exposure repaints the scene as it stands
+//                       an exposure starts the picture afresh, the window filled black
 //   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
 //                       share one), above panels and every other window under any window manager or
 //                       none, raised again on the next tick (but at most once in three) when
@@ -15,15 +16,17 @@
 //                       both grabs are held: while another program holds one (an open menu) nothing is hidden, and the
 //                       grabs are tried again every tick, as they are when one is lost. The pointer is hidden; keys go
 //                       through xkbcommon with the keymap as it is now, the pointer in the desktop's pixels, to the
-//                       run's Ending, whose verdict ends the run; an exposure starts the picture afresh (black: a fill,
-//                       not an image); after any change of monitors every monitor is covered by exactly one window of
-//                       its size (core/monitor_cover.h)
+//                       run's Ending, whose verdict ends the run; an exposure starts the picture afresh (black: fills
+//                       of what was drawn); after any change of monitors every monitor is covered by exactly one window
+//                       of its size (core/monitor_cover.h)
 //   behind the dialog   the same windows, but managed ones (full screen, the dialog transient for
 //                       the first), with the pointer as it is and no input of their own: the dialog
 //                       has it. They never raise themselves, come straight back when a window
 //                       manager minimises them with the dialog, and a window manager's close of
-//                       one ends the run. An exposure repaints the scene as it stands: the first
-//                       one of the first window is the dialog's cue (SaverHooks::painted).
+//                       one ends the run. An exposure repaints the picture as it stands, which has
+//                       two colours there (the swarm's zeroed bugs draw black on the white start):
+//                       the first exposure of the first window is the dialog's cue
+//                       (SaverHooks::painted).
 //
 // Every event already queued is read before the saver acts (of a burst of resizes or monitor
 // changes only the last state is made; a window destroyed meanwhile ends the run at once), and
@@ -46,9 +49,10 @@
 #include "system/keyboard.h"
 #include "system/saver_loop.h"
 #include "x11/atoms.h"
-#include "x11/image.h"
+#include "x11/painter.h"
 #include "x11/pixel_format.h"
 #include "x11/reply.h"
+#include "x11/window_format.h"
 
 namespace mxq {
 
@@ -87,15 +91,16 @@ class X11Saver final : public DrivenSaver {
 
  private:
   struct Surface {
-    Surface(const Settings& settings, std::uint64_t stream) : scene(settings, Scene::StreamSeeds(stream)) {}
+    Surface(const Settings& settings, std::uint64_t stream, InkMask::BlackBelow black)
+        : scene(settings, StreamSeeds(stream), black) {}
+    bool Draws() const { return scene.GetPicture().HasPixels(); }
     xcb_window_t window = 0;
     Rect area;  // on the root window, pixels
-    Scene scene;
-    std::unique_ptr<X11Image> image;  // the scene draws in its memory
+    MaskScene scene;
     bool seen = false;
     bool exposed = false;   // an exposure waits to be acted on
     bool raiseDue = false;  // another window may cover it: looked at on the next tick
-    bool toldNoImage = false;
+    bool toldNoPicture = false;
   };
 
   // Events of one batch, the last word on each; acted on once all queued ones are read.
@@ -128,10 +133,6 @@ class X11Saver final : public DrivenSaver {
   // once they are, the windows mapped.
   void TakeGrabsAndShow();
   bool WaitsForGrabs() const { return host_ == Host::kOwnWindows && !grabbed_; }
-  // The black GC, for windows of the drawable's depth.
-  void MakeBlack(xcb_drawable_t drawable);
-  // A scene just restarted or reset, shown by filling its changed areas black: a fill, no image.
-  void ShowBlack(Surface& surface);
 
   void Take(const xcb_generic_event_t& event, Batch& batch);
   void Act(const Batch& batch);
@@ -142,17 +143,18 @@ class X11Saver final : public DrivenSaver {
   bool RaiseIfCovered(Surface& surface);
   void ClientMessage(const xcb_client_message_event_t& message, Batch& batch);
 
-  // The image and the scene anew at the surface's size.
+  // The scene anew at the surface's size.
   void Remake(Surface& surface, int width, int height);
-  void ShowAll(Surface& surface);
-  void ShowChanged(Surface& surface);
+  // An exposure, as the host has it: the picture afresh, or repainted as it stands.
+  void Repaint(Surface& surface);
 
   const Settings& settings_;
   const Host host_;
   SaverHooks hooks_;
   xcb_connection_t* xcb_;
   xcb_window_t root_ = 0;
-  PixelFormat format_;  // of the host window, or of the screen's visual for our own
+  PixelFormat format_;                 // of the host window, or of the screen's visual for our own
+  std::optional<X11Painter> painter_;  // for windows of that format
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::uint64_t scenesMade_ = 0;
   Ending ending_;         // its verdict ends the run
@@ -161,9 +163,8 @@ class X11Saver final : public DrivenSaver {
   std::vector<std::uint32_t> icon_;
   Atoms atoms_;  // its own windows'; none in a daemon's
   xcb_cursor_t blank_ = 0;
-  xcb_gcontext_t black_ = 0;  // fills black
-  bool grabbed_ = false;      // both grabs held
-  bool shown_ = false;        // its own windows mapped: behind the dialog at once, else once grabbed
+  bool grabbed_ = false;  // both grabs held
+  bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
   static constexpr int kRaiseTicks = 3;
   int ticksSinceRaise_ = kRaiseTicks;
   std::uint8_t randrEvents_ = 0;  // the first event code of RandR, 0 without it

@@ -46,7 +46,7 @@ TEST_P(SceneTickTest, MatchesAFullWipePixelForPixel) {
   Scene scene(settings, RandomGenerator::ReproducibleSeeds(kSeed));
   FullWipeTwin full(settings);
   // Ticks before the first restart run on the white bitmap and the zeroed swarm.
-  scene.MakeBitmap(kW, kH);
+  scene.Make(kW, kH);
   for (int tick = 0; tick < 2000; ++tick) {
     if (tick == 20 || tick == 1000) {  // a repaint: black, reseeded, a new scene
       scene.Restart();
@@ -57,9 +57,9 @@ TEST_P(SceneTickTest, MatchesAFullWipePixelForPixel) {
     scene.Tick();
     if (full.settings.BugTrails == 0) full.Wipe();
     full.swarm.StepSwarm(full.bitmap.GetCanvas(), kW, kH);
-    if (tick % 10 == 0 || tick < 30) ExpectSamePixels(scene.GetBitmap(), full.bitmap, tick);
+    if (tick % 10 == 0 || tick < 30) ExpectSamePixels(scene.GetPicture(), full.bitmap, tick);
   }
-  ExpectSamePixels(scene.GetBitmap(), full.bitmap, 2000);
+  ExpectSamePixels(scene.GetPicture(), full.bitmap, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SceneTickTest,
@@ -76,7 +76,7 @@ TEST(SceneTest, ATickAllocatesNothing) {
     scene.Reset(kW, kH);
     const long before = testing::AllocationCount();
     for (int tick = 0; tick < 300; ++tick) {
-      scene.ClearChanged();
+      scene.GetPicture().ClearChanged();
       scene.Tick();
     }
     EXPECT_EQ(testing::AllocationCount() - before, 0);
@@ -91,13 +91,13 @@ TEST(SceneTest, WhatChangedCoversEveryChangedPixel) {
     settings.BugTrails = trails;
     Scene scene(settings, RandomGenerator::ReproducibleSeeds(kSeed));
     scene.Reset(kW, kH);
-    const Bitmap& bitmap = scene.GetBitmap();
+    const Bitmap& bitmap = scene.GetPicture();
     std::vector<std::uint32_t> shown(bitmap.Data(), bitmap.Data() + kW * kH);
     for (int tick = 0; tick < 500; ++tick) {
-      scene.ClearChanged();
+      scene.GetPicture().ClearChanged();
       scene.Tick();
       if (tick % 97 == 50) scene.Restart();  // after a tick that was not yet shown
-      for (const Rect& r : scene.Changed()) {
+      for (const Rect& r : scene.GetPicture().Changed()) {
         for (int y = r.top; y < r.bottom; ++y) {
           std::memcpy(&shown[y * kW + r.left], bitmap.Data() + y * kW + r.left,
                       sizeof(std::uint32_t) * (r.right - r.left));
@@ -114,18 +114,18 @@ TEST(SceneTest, AResetIsBlackWhollyChangedAndInTheMemoryGiven) {
   Scene scene(settings, RandomGenerator::ReproducibleSeeds(kSeed));
   std::vector<std::uint32_t> memory(kW * kH, 0x12345678);
   scene.Reset(kW, kH, memory);
-  EXPECT_EQ(scene.GetBitmap().Data(), memory.data());
+  EXPECT_EQ(scene.GetPicture().Data(), memory.data());
   EXPECT_EQ(memory[kW * kH / 2], PixelFromColour(kBlack));
-  ASSERT_EQ(scene.Changed().size(), 1u);
-  EXPECT_EQ(scene.Changed()[0], scene.GetBitmap().Bounds());
+  ASSERT_EQ(scene.GetPicture().Changed().size(), 1u);
+  EXPECT_EQ(scene.GetPicture().Changed()[0], scene.GetPicture().Bounds());
   scene.Release();
-  EXPECT_FALSE(scene.GetBitmap().HasPixels());
+  EXPECT_FALSE(scene.GetPicture().HasPixels());
 }
 
 TEST(SceneTest, ScenesOfOneRunDrawApartAndEachResetIsNew) {
   const Settings settings;
-  Scene first(settings, Scene::StreamSeeds(0));
-  Scene second(settings, Scene::StreamSeeds(1));
+  Scene first(settings, StreamSeeds(0));
+  Scene second(settings, StreamSeeds(1));
   first.Reset(kW, kH);
   second.Reset(kW, kH);
   EXPECT_NE(first.GetSwarm().BugPos, second.GetSwarm().BugPos) << "streams of their own";

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/bitmap.h"
+
 namespace mxq {
 namespace {
 

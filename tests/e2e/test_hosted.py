@@ -1,9 +1,8 @@
 """The hosted saver where daemons really run it: displays of every depth, servers without MIT-SHM
-and sandboxes in another IPC namespace, a daemon's signal in the middle of its start, and a host
-window resized a thousand times at once."""
+and sandboxes in another IPC namespace, a daemon's signal, and a host window resized a thousand
+times at once."""
 
 import os
-import platform
 import signal
 import subprocess
 import sys
@@ -30,26 +29,6 @@ def sockets(pid):
         except OSError:
             pass
     return count
-
-
-# The numbers of the calls that make the image's memory (shmget, shmat, memfd_create) on x86-64;
-# elsewhere any stop counts.
-IMAGE_MEMORY_CALLS = {"29", "30", "319"} if platform.machine() == "x86_64" else None
-
-
-def in_tracing_stop(pid):
-    """Whether a thread of the process is held by its tracer in one of the calls that make the
-    image's memory (strace delaying it; a stop of the tracer's at a new thread is not one)."""
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/stat") as stat:
-                stopped = stat.read().rsplit(")", 1)[1].split()[0] == "t"
-            with open(f"/proc/{pid}/task/{task}/syscall") as call:
-                if stopped and (IMAGE_MEMORY_CALLS is None or call.read().split()[0] in IMAGE_MEMORY_CALLS):
-                    return True
-        except OSError:
-            pass
-    return False
 
 
 def segments_made_by(pid):
@@ -98,6 +77,17 @@ class DisplaysTest(unittest.TestCase):
         self.assertIn("not TrueColor", one_line_of_ours(self, saver.error))
 
 
+class PainterTest(unittest.TestCase):
+    def test_the_x_server_draws_exactly_the_cores_pixels(self):
+        # The painter's own test program, table of lines and all, under a real X server.
+        desktop = Desktop(640, 480)
+        self.addCleanup(desktop.close)
+        run = subprocess.run([os.environ["PAINTER_TESTS"]], env=desktop.env, capture_output=True, text=True,
+                             timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout[-4000:] + run.stderr[-2000:])
+        self.assertIn("[  PASSED  ]", run.stdout)
+
+
 class HostedStartTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(800, 600)
@@ -105,26 +95,26 @@ class HostedStartTest(unittest.TestCase):
         self.host = Host(self.desktop, 800, 600)
         self.addCleanup(self.host.close)
 
-    def test_a_signal_while_the_image_is_made_leaves_no_segment_behind(self):
-        # strace holds the call that makes the image's memory for a long while; the daemon's
-        # SIGTERM comes in the middle of it.
+    def test_it_draws_without_shared_memory_and_dies_by_the_daemons_signal(self):
+        # The X server keeps the picture: no segment or memory file is ever made, so none can be
+        # left behind however the saver ends.
         log = tempfile.NamedTemporaryFile(prefix="mxq-strace-", delete=False).name
         self.addCleanup(os.unlink, log)
         tracer = subprocess.Popen(
-            ["strace", "-f", "--seccomp-bpf", "-o", log, "-e", "trace=shmget,shmat,memfd_create",
-             "-e", "inject=shmget,shmat,memfd_create:delay_exit=1000000", MXQ, "--window-id", self.host.id],
-            env=self.desktop.env, stderr=subprocess.PIPE, text=True)
+            ["strace", "-f", "--seccomp-bpf", "-o", log, "-e", "trace=shmget,shmat,memfd_create,execve",
+             MXQ, "--window-id", self.host.id], env=self.desktop.env, stderr=subprocess.PIPE, text=True)
         try:
-            saver = wait_until(lambda: next(iter(descendants(tracer.pid)), None))
-            self.assertIsNotNone(saver, "strace started the saver")
-            self.assertTrue(wait_until(lambda: in_tracing_stop(saver)), "the saver is held in the call")
+            self.assertTrue(self.desktop.frames(10, title=self.host.id), "it draws")
+            saver = next(iter(descendants(tracer.pid)))
             os.kill(saver, signal.SIGTERM)
-            _, error = tracer.communicate(timeout=30)
+            tracer.communicate(timeout=30)
             with open(log) as traced:
                 trace = traced.read()
-            self.assertIn("DELAYED", trace, "the call was held")
+            self.assertIn("mxq-saver", trace, "the trace follows the saver")
             self.assertIn("killed by SIGTERM", trace, "it died by the daemon's signal")
-            self.assertEqual(segments_made_by(saver), [], trace)
+            for call in ("shmget(", "shmat(", "memfd_create("):
+                self.assertNotIn(call, trace)
+            self.assertEqual(segments_made_by(saver), [])
         finally:
             tracer.kill()
             tracer.wait()

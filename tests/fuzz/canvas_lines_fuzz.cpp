@@ -1,11 +1,14 @@
 // The canvas's lines with any int end points and pen width, on small bitmaps, against the
-// definition of the line decided pixel by pixel.
+// definition of the line decided pixel by pixel; and the same line on an ink mask, whose bits and
+// recorded areas (what the X server is sent) must be exactly the bitmap's pixels.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/bitmap.h"
+#include "core/ink_mask.h"
 #include "line_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,10 +32,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   canvas.MoveTo(x0, y0);
   canvas.LineTo(x1, y1);
 
+  mxq::InkMask mask;
+  mask.SetSize(width, height);
+  mxq::Canvas& maskCanvas = mask.GetCanvas();
+  maskCanvas.SetBrushColor(mxq::kBlack);
+  maskCanvas.FillRect(mask.Bounds());
+  mask.ClearPainted();
+  maskCanvas.SetPenColor(mxq::kWhite);
+  maskCanvas.SetPenWidth(pen);
+  maskCanvas.MoveTo(x0, y0);
+  maskCanvas.LineTo(x1, y1);
+  std::vector<bool> sent(static_cast<std::size_t>(width * height), false);
+  mask.ForEachPaint([&](const mxq::InkMask::Painting& painting) {
+    for (const mxq::Rect& area : painting.areas) {
+      if (area.Empty() || !mask.Bounds().Contains(area)) std::abort();
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) sent[static_cast<std::size_t>(y * width + x)] = true;
+      }
+    }
+  });
+
   const int penWidth = canvas.PenWidth();
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool painted = canvas.Pixels(x, y) == mxq::kWhite;
+      if (painted != (maskCanvas.Pixels(x, y) == mxq::kWhite) ||
+          painted != sent[static_cast<std::size_t>(y * width + x)])
+        std::abort();
       if (penWidth <= 1) {
         if (painted != mxq::testing::ThinLinePaints(x0, y0, x1, y1, x, y)) std::abort();
         continue;
