@@ -21,6 +21,7 @@ add_custom_command(OUTPUT ${MXQ_GENERATED}/mxq.xml
   DEPENDS mxq-docs VERBATIM)
 foreach(size ${MXQ_ICON_SIZES})
   add_custom_command(OUTPUT ${MXQ_GENERATED}/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MXQ_GENERATED}
     COMMAND mxq-render icon ${size} ${MXQ_GENERATED}/icon-${size}.png
     DEPENDS mxq-render VERBATIM)
   list(APPEND generated ${MXQ_GENERATED}/icon-${size}.png)

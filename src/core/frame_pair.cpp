@@ -5,13 +5,20 @@
 
 namespace mxq {
 
-void FramePair::Reset(int width, int height, std::span<std::uint32_t> first, std::span<std::uint32_t> second) {
+void FramePair::Reset(int width, int height, std::span<std::uint32_t> first) {
   frames_ = {};
   frames_[0].pixels = first;
-  frames_[1].pixels = second;
-  frames_[1].stale.Add({0, 0, width, height});
   drawing_ = 0;
   width_ = width;
+  height_ = height;
+}
+
+void FramePair::GiveSecond(std::span<std::uint32_t> second) {
+  Frame& other = frames_[1 - drawing_];
+  other.pixels = second;
+  other.held = false;
+  other.stale.Clear();
+  other.stale.Add({0, 0, width_, height_});
 }
 
 std::size_t FramePair::Hand(std::span<const Rect> drawn) {
@@ -23,7 +30,7 @@ std::size_t FramePair::Hand(std::span<const Rect> drawn) {
 bool FramePair::FreeToDraw() {
   if (!frames_[drawing_].held) return true;
   Frame& next = frames_[1 - drawing_];
-  if (next.held) return false;
+  if (next.held || next.pixels.empty()) return false;
   const Frame& newest = frames_[drawing_];
   for (const Rect& area : next.stale.Rects()) {
     for (int row = area.top; row < area.bottom; ++row) {

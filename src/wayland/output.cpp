@@ -226,7 +226,7 @@ void WaylandOutput::Present() {
   wl_callback_add_listener(frameCallback_, &kFrame, this);
   wl_surface_commit(surface_);
   owner_.connection.Flush();
-  FreeToDraw();
+  // The next tick draws in a free frame: this one again if the compositor has let it go by then.
 }
 
 bool WaylandOutput::FreeToDraw() {

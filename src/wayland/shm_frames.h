@@ -1,6 +1,7 @@
-// The two frames of one Wayland surface: wl_shm buffers that each hold a whole picture, kept as
-// a FramePair (core/frame_pair.h): the scene draws straight in one while the compositor shows the
-// other, and only the areas that changed are brought up to date between them.
+// The frames of one Wayland surface: wl_shm buffers that each hold a whole picture, kept as a
+// FramePair (core/frame_pair.h): the scene draws straight in one while the compositor shows the
+// other, and only the areas that changed are brought up to date between them. The second is
+// made only when the compositor still holds the first when the scene would draw again.
 #pragma once
 
 #include <array>
@@ -23,7 +24,7 @@ class ShmFrames {
   ShmFrames& operator=(const ShmFrames&) = delete;
   ~ShmFrames() { Free(); }
 
-  // Both frames anew at width x height pixels (XRGB8888). Throws Exception "Out of system
+  // The first frame anew at width x height pixels (XRGB8888). Throws Exception "Out of system
   // resources" when the memory cannot be had; there are then none. The buffers tell their
   // release to Released.
   void Make(wl_shm* shm, int width, int height);
@@ -37,9 +38,11 @@ class ShmFrames {
   wl_buffer* Hand(std::span<const Rect> drawn) { return buffers_[pair_.Hand(drawn)].buffer; }
   // Whether the frame drawn in is the compositor's.
   bool DrawingHeld() const { return pair_.DrawingHeld(); }
-  // Makes the frame to draw in one that the compositor does not hold, brought up to date. False
-  // when both are held.
-  bool FreeToDraw() { return pair_.FreeToDraw(); }
+  // Makes the frame to draw in one that the compositor does not hold, brought up to date, the
+  // second made when it is needed. False when both are held (or the second cannot be had).
+  bool FreeToDraw();
+  // How many frames there are.
+  int Frames() const { return (buffers_[0].buffer != nullptr) + (buffers_[1].buffer != nullptr); }
 
   // The compositor's release of a buffer.
   void Released(wl_buffer* buffer);
@@ -51,6 +54,12 @@ class ShmFrames {
     std::size_t bytes = 0;
   };
 
+  // Makes buffers_[index] at the size of the frames; false when the memory cannot be had.
+  bool MakeBuffer(std::size_t index);
+
+  wl_shm* shm_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
   std::array<Buffer, 2> buffers_;
   FramePair pair_;
 };

@@ -1,5 +1,6 @@
-// The frame pair: the saver never draws in a frame the compositor holds, and a frame it comes
-// back to is brought up to date, exactly where it is stale.
+// The frame pair: the saver never draws in a frame the compositor holds, a second frame is asked
+// for only when the first is still held, and a frame it comes back to is brought up to date,
+// exactly where it is stale.
 #include "core/frame_pair.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ constexpr int kHeight = 4;
 
 class FramePairTest : public testing::Test {
  protected:
-  void SetUp() override { pair_.Reset(kWidth, kHeight, first_, second_); }
+  void SetUp() override { pair_.Reset(kWidth, kHeight, first_); }
 
   // Paints the area in the frame drawn in, with the value, and hands it over.
   std::size_t DrawAndHand(const Rect& area, std::uint32_t value) {
@@ -35,8 +36,13 @@ class FramePairTest : public testing::Test {
 TEST_F(FramePairTest, AHeldFrameIsNeverDrawnIn) {
   EXPECT_EQ(pair_.Drawing(), 0u);
   EXPECT_TRUE(pair_.FreeToDraw()) << "neither is held";
+  EXPECT_FALSE(pair_.NeedsSecond());
   EXPECT_EQ(DrawAndHand({0, 0, kWidth, kHeight}, 1), 0u);
   EXPECT_TRUE(pair_.DrawingHeld());
+  EXPECT_TRUE(pair_.NeedsSecond());
+  EXPECT_FALSE(pair_.FreeToDraw()) << "held, and no second";
+  pair_.GiveSecond(second_);
+  EXPECT_FALSE(pair_.NeedsSecond());
   ASSERT_TRUE(pair_.FreeToDraw());
   EXPECT_EQ(pair_.Drawing(), 1u) << "the other one";
   EXPECT_EQ(DrawAndHand({0, 0, 1, 1}, 2), 1u);
@@ -48,6 +54,7 @@ TEST_F(FramePairTest, AHeldFrameIsNeverDrawnIn) {
 
 TEST_F(FramePairTest, AFrameComingBackCatchesUpExactlyWhereItIsStale) {
   DrawAndHand({0, 0, kWidth, kHeight}, 1);  // the first picture, whole
+  pair_.GiveSecond(second_);
   ASSERT_TRUE(pair_.FreeToDraw());
   EXPECT_EQ(second_, std::vector<std::uint32_t>(kWidth * kHeight, 1)) << "the second frame was wholly stale";
   DrawAndHand({2, 1, 4, 3}, 5);  // a small change in the second
@@ -63,9 +70,13 @@ TEST_F(FramePairTest, AFrameComingBackCatchesUpExactlyWhereItIsStale) {
   }
 }
 
-TEST_F(FramePairTest, ADrawnFrameThatIsNotHeldStaysTheOneToDrawIn) {
+TEST_F(FramePairTest, AFrameLetGoBeforeTheNextTickIsDrawnInAgainAndNeedsNoSecond) {
   pair_.Released(1);  // a release of a frame never handed over changes nothing
   EXPECT_TRUE(pair_.FreeToDraw());
+  EXPECT_EQ(DrawAndHand({0, 0, 2, 2}, 3), 0u);
+  pair_.Released(0);  // the compositor copied it at once
+  EXPECT_FALSE(pair_.NeedsSecond());
+  ASSERT_TRUE(pair_.FreeToDraw());
   EXPECT_EQ(pair_.Drawing(), 0u);
   EXPECT_EQ(second_, std::vector<std::uint32_t>(kWidth * kHeight, 7)) << "nothing copied while the first is free";
 }
