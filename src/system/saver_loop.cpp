@@ -20,7 +20,7 @@ void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit) {
       if (now >= nextTick) {
         saver.Tick();
         nextTick = std::max(nextTick + kTickPeriod, now);  // no rush to catch up after a stall
-        continue;  // the tick may have ended the run, or stopped the ticks
+        continue;                                          // the tick may have ended the run, or stopped the ticks
       }
       wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
     }

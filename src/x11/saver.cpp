@@ -112,7 +112,12 @@ void X11Saver::Tick() {
     if (!surface->seen || !surface->Draws()) continue;
     if (!frameDone) continue;  // the server is behind: this tick rests
     surface->scene.Tick();
-    painter_->Show(surface->window, surface->scene.GetPicture());
+    if (surface->wholeDue) {
+      painter_->ShowTwoColours(surface->window, surface->scene.GetPicture());
+      surface->wholeDue = false;
+    } else {
+      painter_->Show(surface->window, surface->scene.GetPicture());
+    }
     drew = true;
   }
   if (drew) painter_->EndFrame();
@@ -240,8 +245,8 @@ void X11Saver::Repaint(Surface& surface) {
       painter_->Fill(surface.window, {&whole, 1}, kBlack);
       break;
     }
-    case Host::kBehindDialog:
-      painter_->ShowTwoColours(surface.window, mask);
+    case Host::kBehindDialog:  // black, as the server left it, until the next tick shows it whole
+      surface.wholeDue = true;
       break;
   }
 }

@@ -23,10 +23,10 @@
 //                       the first), with the pointer as it is and no input of their own: the dialog
 //                       has it. They never raise themselves, come straight back when a window
 //                       manager minimises them with the dialog, and a window manager's close of
-//                       one ends the run. An exposure repaints the picture as it stands, which has
-//                       two colours there (the swarm's zeroed bugs draw black on the white start):
-//                       the first exposure of the first window is the dialog's cue
-//                       (SaverHooks::painted).
+//                       one ends the run. An exposed area stays black until the next tick shows
+//                       the picture whole, which has two colours there (the swarm's zeroed bugs
+//                       draw black on the white start); the first exposure of the first window is
+//                       the dialog's cue (SaverHooks::painted).
 //
 // Every event already queued is read before the saver acts (of a burst of resizes or monitor
 // changes only the last state is made; a window destroyed meanwhile ends the run at once), and
@@ -100,6 +100,7 @@ class X11Saver final : public DrivenSaver {
     bool seen = false;
     bool exposed = false;   // an exposure waits to be acted on
     bool raiseDue = false;  // another window may cover it: looked at on the next tick
+    bool wholeDue = false;  // behind the dialog: the whole picture at the next tick, after an exposure
     bool toldNoPicture = false;
   };
 
@@ -145,7 +146,7 @@ class X11Saver final : public DrivenSaver {
 
   // The scene anew at the surface's size.
   void Remake(Surface& surface, int width, int height);
-  // An exposure, as the host has it: the picture afresh, or repainted as it stands.
+  // An exposure, as the host has it: the picture afresh, or shown whole at the next tick.
   void Repaint(Surface& surface);
 
   const Settings& settings_;
