@@ -35,7 +35,7 @@ def main(mxq, size, outputs, seconds, settings, no_frames):
         for n in range(outputs):
             config.write(f"output HEADLESS-{n + 1} mode --custom {width}x{height}@100Hz position {n * width} 0\n")
     shutil.copy(mxq, os.path.join(home, "mxq"))
-    saver = os.path.join(os.path.dirname(mxq), "mxq-saver")  # which mxq hands the run to
+    saver = os.path.join(os.path.dirname(mxq), "mxq-saver")  # the watcher's saver, installed beside mxq
     if os.path.exists(saver):
         shutil.copy(saver, os.path.join(home, "mxq-saver"))
     subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", home], check=True)

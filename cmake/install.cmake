@@ -36,8 +36,7 @@ endif()
 add_custom_target(mxq-installed-files ALL DEPENDS ${generated})
 
 install(TARGETS mxq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The saver itself (a daemon's runs, and the saver on its own), which mxq hands every saver run
-# to: the same program without the toolkit.
+# The saver alone, the one the idle watcher runs: the same saver that mxq runs itself.
 install(TARGETS mxq-saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)
 # The idle watcher, which mxq hands --idle to.
 install(TARGETS mxq-idle RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxq)

@@ -1,12 +1,12 @@
-// The program's entry, without the toolkit: the options that need no desktop, then each run
-// handed to its program before any thread starts, so that no library of another is mapped: the
-// saver to mxq-saver (saver_program.h), the idle watcher to mxq-idle (idle/watcher.h), setup mode
-// to mxq-setup, the one program that loads Qt. Where mxq-saver or mxq-idle is missing, this
-// program runs the saver or the watcher itself.
+// The program's entry, without the toolkit: the options that need no desktop, the saver run here
+// (saver_program.h), and the other runs handed to their programs before any thread starts, so
+// that no library of another is mapped: the idle watcher to mxq-idle (idle/watcher.h), setup
+// mode to mxq-setup, the one program that loads Qt. This program maps what the saver needs and
+// no more (not the watcher's bus libraries, not Qt): every daemon's run starts as fast as the
+// saver alone can.
 #include <cstdio>
 #include <optional>
 
-#include "idle/watcher.h"
 #include "saver_program.h"
 #include "system/command_line.h"
 #include "system/exit_codes.h"
@@ -21,13 +21,12 @@ int main(int argc, char** argv) {
   if (!read) return mxq::kExitFailure;
   const mxq::SaverOptions& options = *read;
   // Handed over before any thread runs: no thread of this image can take a quit signal that the
-  // exec would then lose, and until the program takes the signals a daemon's signal has its
-  // default action, the death a daemon expects.
+  // exec would then lose.
   const mxq::RunKind kind = mxq::KindOfRun(commandLine, options);
-  if (kind == mxq::RunKind::kSaver) mxq::ExecHelper("mxq-saver", argv);
   if (kind == mxq::RunKind::kIdleWatcher) mxq::ExecHelper("mxq-idle", argv);
   if (kind == mxq::RunKind::kSetup) mxq::ExecHelper("mxq-setup", argv);
-  mxq::QuitSignals quitSignals;
+  // A daemon's saver dies by the daemon's signal from here on, the death a daemon expects.
+  mxq::QuitSignals quitSignals(kind == mxq::RunKind::kSaver && options.Hosted());
   switch (kind) {
     case mxq::RunKind::kHelp:
       std::fputs(mxq::UsageText().c_str(), stdout);
@@ -38,7 +37,8 @@ int main(int argc, char** argv) {
     case mxq::RunKind::kSaver:
       return mxq::RunSaver(options, quitSignals);
     case mxq::RunKind::kIdleWatcher:
-      return mxq::RunIdleWatcher(options, argv, quitSignals);
+      mxq::SayLine("cannot watch for idleness: mxq-idle is not installed beside mxq");
+      return mxq::kExitFailure;
     case mxq::RunKind::kSetup:
       break;
   }

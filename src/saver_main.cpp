@@ -1,4 +1,4 @@
-// mxq-saver: the saver, as mxq hands it over, without the toolkit.
+// mxq-saver: the saver alone, without the toolkit, as the idle watcher runs it.
 #include "saver_program.h"
 #include "system/exit_codes.h"
 #include "system/messages.h"

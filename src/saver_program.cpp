@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/settings.h"
@@ -20,14 +21,14 @@
 namespace mxq {
 
 std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std::optional<std::uint32_t> daemonWindow,
-                                       const Settings& settings, SaverHooks hooks) {
+                                       const Settings& settings, SaverHooks hooks, xcb_connection_t* connection) {
   if (platform == Platform::kWayland && !daemonWindow) {
     return std::make_unique<WaylandSaver>(settings, place, std::move(hooks));
   }
   const X11Saver::Host host = daemonWindow                         ? X11Saver::Host::kDaemonWindow
                               : place == SaverPlace::kBehindDialog ? X11Saver::Host::kBehindDialog
                                                                    : X11Saver::Host::kOwnWindows;
-  return std::make_unique<X11Saver>(settings, host, daemonWindow.value_or(0), std::move(hooks));
+  return std::make_unique<X11Saver>(settings, host, daemonWindow.value_or(0), std::move(hooks), connection);
 }
 
 int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
@@ -52,7 +53,14 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
   QuietenDesktopLibraries();
   const InstanceLock lock = hosted ? InstanceLock::None() : InstanceLock::ForDesktop(DesktopIdentity(platform));
   if (lock.state() == InstanceLock::State::kTaken) return kExitOrderly;
-  if (!DesktopAnswers(platform)) return kExitCannotReachDesktop;
+  // On X11 the connection that answered is the saver's: one connection made, not two.
+  xcb_connection_t* connection = nullptr;
+  if (platform == Platform::kXcb) {
+    connection = X11DisplayAnswering();
+    if (connection == nullptr) return kExitCannotReachDesktop;
+  } else if (!DesktopAnswers(platform)) {
+    return kExitCannotReachDesktop;
+  }
   const Settings settings = options.SettingsFor(SettingsFilePath(), false);
   try {
     // The request before the saver: a signal while it starts (xscreensaver may end a saver as
@@ -60,7 +68,8 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
     const QuitRequest quit;
     const QuitSignals::Handling quitHandling(quitSignals, [&quit] { quit.Request(); });
     const SaverHooks hooks{[](const std::string& message) { SayLine(message); }, {}};
-    const std::unique_ptr<DrivenSaver> saver = OpenSaver(platform, SaverPlace::kAboveAll, window, settings, hooks);
+    const std::unique_ptr<DrivenSaver> saver =
+        OpenSaver(platform, SaverPlace::kAboveAll, window, settings, hooks, std::exchange(connection, nullptr));
     RunSaverLoop(*saver, quit);
   } catch (const std::exception& error) {
     SayLine(error.what());  // no box without the toolkit: one line, for the user or the daemon's log

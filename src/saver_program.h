@@ -1,6 +1,6 @@
 // The saver without the toolkit, shared by mxq and mxq-saver: a daemon's hosted saver, and the
-// saver on its own on X11 and on Wayland. mxq hands such a run to mxq-saver, which does not even
-// load the toolkit's libraries, and runs it itself where that program is not installed beside it.
+// saver on its own on X11 and on Wayland. mxq runs it itself, mapping what it needs and no more;
+// mxq-saver is the same saver for the idle watcher.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,12 @@
 namespace mxq {
 
 // The saver on the platform given (X11 or Wayland), in its place: in the daemon's window when one
-// is given (0: the root window; X11 only, above all), else on surfaces of its own. Throws
-// Exception with a line for the user when the desktop cannot show it.
+// is given (0: the root window; X11 only, above all), else on surfaces of its own; on X11 over
+// the connection given (which it then owns), or one of its own. Throws Exception with a line for
+// the user when the desktop cannot show it.
 std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std::optional<std::uint32_t> daemonWindow,
-                                       const Settings& settings, SaverHooks hooks);
+                                       const Settings& settings, SaverHooks hooks,
+                                       xcb_connection_t* connection = nullptr);
 
 // Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
 // that a quit signal ended dies by that signal instead; a standalone one ends with 0. The saver

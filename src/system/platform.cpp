@@ -54,6 +54,35 @@ bool XAnswers() {
   return answered;
 }
 
+// A connection to the X display that answered; nullptr when none did.
+xcb_connection_t* XConnection() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) == 0) return connection;
+  xcb_disconnect(connection);
+  return nullptr;
+}
+
+std::string DisplayName(bool wayland) {
+  return wayland ? "the Wayland compositor '" + Variable("WAYLAND_DISPLAY") + "'"
+                 : "display '" + Variable("DISPLAY") + "'";
+}
+
+// What ask gives, asked on a thread of its own: a socket that accepts and never answers holds
+// that thread, not the program. Nothing, with the line said, when it has not answered in time.
+template <typename Answer>
+std::optional<Answer> AnswerWithin(Answer (*ask)(), const std::string& what) {
+  std::packaged_task<Answer()> task(ask);
+  std::future<Answer> answer = task.get_future();
+  std::thread asking(std::move(task));
+  if (answer.wait_for(kAnswerWithin) != std::future_status::ready) {
+    asking.detach();  // it waits on; the program ends
+    SayLine(what + " does not answer");
+    return std::nullopt;
+  }
+  asking.join();
+  return answer.get();
+}
+
 }  // namespace
 
 Platform SessionPlatform() { return Variable("WAYLAND_DISPLAY").empty() ? Platform::kXcb : Platform::kWayland; }
@@ -117,8 +146,7 @@ bool DesktopGone(Platform platform) {
 bool DesktopAnswers(Platform platform) {
   if (platform == Platform::kOther) return true;
   const bool wayland = platform == Platform::kWayland;
-  const std::string name = wayland ? Variable("WAYLAND_DISPLAY") : Variable("DISPLAY");
-  const std::string what = wayland ? "the Wayland compositor '" + name + "'" : "display '" + name + "'";
+  const std::string what = DisplayName(wayland);
   if (wayland && !WaylandSocketPath()) {
     SayLine("cannot reach " + what + ": XDG_RUNTIME_DIR is not set to a folder");
     return false;
@@ -127,19 +155,18 @@ bool DesktopAnswers(Platform platform) {
     SayLine("cannot reach " + what + ": its socket's path is too long");
     return false;
   }
-  // On a thread of its own: a socket that accepts and never answers holds it, not the program.
-  std::packaged_task<bool()> ask(wayland ? WaylandAnswers : XAnswers);
-  std::future<bool> answer = ask.get_future();
-  std::thread asking(std::move(ask));
-  if (answer.wait_for(kAnswerWithin) != std::future_status::ready) {
-    asking.detach();  // it waits on; the program ends
-    SayLine(what + " does not answer");
-    return false;
-  }
-  asking.join();
-  if (answer.get()) return true;
+  const std::optional<bool> answered = AnswerWithin(wayland ? WaylandAnswers : XAnswers, what);
+  if (!answered) return false;
+  if (*answered) return true;
   SayLine((wayland ? "cannot reach " : "cannot open ") + what);
   return false;
+}
+
+xcb_connection_t* X11DisplayAnswering() {
+  const std::string what = DisplayName(false);
+  const std::optional<xcb_connection_t*> connection = AnswerWithin(XConnection, what);
+  if (connection && *connection == nullptr) SayLine("cannot open " + what);
+  return connection.value_or(nullptr);
 }
 
 }  // namespace mxq

@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct xcb_connection_t;
+
 namespace mxq {
 
 enum class Platform { kXcb, kWayland, kOther };
@@ -34,5 +36,8 @@ bool DesktopGone(Platform platform);
 // When it does not (none there, or one that accepts and never answers), says so in one line on
 // standard error.
 bool DesktopAnswers(Platform platform);
+// The same for the X display, keeping the connection that answered, which the caller then owns
+// (xcb_disconnect); nullptr, with the line said, when it does not answer.
+xcb_connection_t* X11DisplayAnswering();
 
 }  // namespace mxq

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/monitor_cover.h"
 #include "system/keyboard.h"
+#include "system/messages.h"
 #include "x11/saver.h"
 #include "x11/stacking.h"
 #include "x11/xcb_xkb.h"
@@ -52,11 +53,16 @@ void X11Saver::OpenOwn() {
 
   shown_ = host_ == Host::kBehindDialog;
   if (host_ == Host::kOwnWindows) {
-    SetUpKeyboard();
     ending_.Watch();
     TakeGrabsAndShow();  // before the windows: held, each maps as it is made
   }
   Cover();
+  if (host_ == Host::kOwnWindows) {
+    // The windows show first; the keymap is read before any key is taken (the constructor's
+    // reading of what came).
+    if (xcb_flush(xcb_) <= 0) LostTheDisplay();
+    SetUpKeyboard();
+  }
 }
 
 void X11Saver::SetUpKeyboard() {

@@ -14,8 +14,12 @@
 
 namespace mxq {
 
-X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks)
-    : settings_(settings), host_(host), hooks_(std::move(hooks)), xcb_(xcb_connect(nullptr, nullptr)) {
+X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks,
+                   xcb_connection_t* connection)
+    : settings_(settings),
+      host_(host),
+      hooks_(std::move(hooks)),
+      xcb_(connection != nullptr ? connection : xcb_connect(nullptr, nullptr)) {
   try {
     if (xcb_connection_has_error(xcb_) != 0) throw Exception("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;

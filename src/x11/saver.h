@@ -65,10 +65,12 @@ class X11Saver final : public DrivenSaver {
     kBehindDialog,  // its own windows, behind the setup dialog
   };
 
-  // On the display $DISPLAY names, in the host given; a daemon's window is daemonWindow (0: the
-  // root window). Throws Exception with a line for the user when the display or the window is not
-  // there or cannot be drawn in.
-  X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks);
+  // On the display $DISPLAY names, over the connection given (which it owns from now on; nullptr:
+  // one of its own), in the host given; a daemon's window is daemonWindow (0: the root window).
+  // Throws Exception with a line for the user when the display or the window is not there or
+  // cannot be drawn in.
+  X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks,
+           xcb_connection_t* connection = nullptr);
   ~X11Saver() override;
   X11Saver(const X11Saver&) = delete;
   X11Saver& operator=(const X11Saver&) = delete;

@@ -125,7 +125,7 @@ class HostedTest(unittest.TestCase):
         try:
             self.assertTrue(self.desktop.frames(20, title=self.host.id), f"frames; exit {saver.process.poll()}")
             with open(f"/proc/{saver.process.pid}/maps") as maps:
-                self.assertNotIn("libQt6", maps.read(), "handed to mxq-saver: no toolkit loaded")
+                self.assertNotIn("libQt6", maps.read(), "no toolkit loaded")
             self.assertGreater(colours(self.desktop, 0, 0, 800, 600), 0)
             for action in [("key", "x"), ("click", "1"), ("mousemove", "10", "10"), ("mousemove", "300", "200")]:
                 self.desktop.xdotool(*action)
@@ -449,7 +449,7 @@ class DaemonTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(2048, 768)
         self.addCleanup(self.desktop.close)  # after tearDown, and also when setUp fails
-        # mxq with mxq-saver beside it, which it hands the daemons' runs to.
+        # mxq with mxq-saver beside it, as installed.
         self.home, (self.mxq, _), sanitizers = home_for_nobody("mxq-daemon-", [MXQ, MXQ_SAVER])
         self.env = dict(self.desktop.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         **sanitizers)
@@ -488,7 +488,7 @@ class DaemonTest(unittest.TestCase):
                     variables = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
             except OSError:
                 continue
-            # Without it, read in the middle of an exec (mxq hands the run to mxq-saver): asked again.
+            # Without it, read in the middle of the daemon's exec: asked again.
             if b"XSCREENSAVER_WINDOW" in variables:
                 found[pid] = variables[b"XSCREENSAVER_WINDOW"].decode()
         return found
@@ -605,8 +605,8 @@ class DaemonTest(unittest.TestCase):
         savers = wait_until(lambda: found if len(found := self.savers()) == 1 else None, 30)
         self.assertTrue(savers, "the theme runs a saver")
         pid, window = next(iter(savers.items()))
-        self.assertTrue(wait_until(lambda: os.readlink(f"/proc/{pid}/exe") == os.path.join(self.home, "mxq-saver")),
-                        "through the link to the program, which handed the run to mxq-saver")
+        self.assertTrue(wait_until(lambda: os.readlink(f"/proc/{pid}/exe") == os.path.realpath(self.mxq)),
+                        "through the link to the program, which runs the saver itself")
         with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
             self.assertEqual(cmdline.read(), f"{hacks}/mxq\0--root\0".encode(), "as the installed entry says")
         self.assertTrue(self.desktop.frames(10, title=window), "the swarm draws")

@@ -110,7 +110,7 @@ class HostedStartTest(unittest.TestCase):
             tracer.communicate(timeout=30)
             with open(log) as traced:
                 trace = traced.read()
-            self.assertIn("mxq-saver", trace, "the trace follows the saver")
+            self.assertNotIn("execve(\"", trace.split("\n", 1)[1], "mxq runs the saver itself")
             self.assertIn("killed by SIGTERM", trace, "it died by the daemon's signal")
             for call in ("shmget(", "shmat(", "memfd_create("):
                 self.assertNotIn(call, trace)

@@ -25,8 +25,8 @@ class Compositor:
     folder may be closed to other users)."""
 
     def __init__(self, command, socket_pattern, extra_env=None):
-        # mxq with mxq-saver, mxq-idle and mxq-setup beside it, which it hands the saver's runs,
-        # --idle and /c to.
+        # mxq with mxq-saver, mxq-idle and mxq-setup beside it: the watcher's saver, and the
+        # programs it hands --idle and /c to.
         self.home, (self.mxq, _, _, _, self.wlprobe), sanitizers = home_for_nobody(
             "mxq-wayland-", [MXQ, MXQ_SAVER, MXQ_IDLE, MXQ_SETUP, WLPROBE])
         self.runtime = os.path.join(self.home, "runtime")
@@ -213,7 +213,7 @@ class WaylandSaverTest(unittest.TestCase):
             file.write("[Options]\nBugThick=1\nNumBugs=50\n")  # one-pixel lines
         self.start()
         with open(f"/proc/{self.saver.pid}/maps") as maps:
-            self.assertNotIn("libQt6", maps.read(), "handed to mxq-saver: no toolkit loaded")
+            self.assertNotIn("libQt6", maps.read(), "no toolkit loaded")
         # At scale 2 a buffer of half the size would show every pixel as a 2 x 2 block.
         width, height, pixels = self.sway.pixels("HEADLESS-2")
         at = lambda x, y: pixels[3 * (y * width + x): 3 * (y * width + x) + 3]
