@@ -263,16 +263,29 @@ void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& b
 }
 
 void X11Saver::Remake(Surface& surface, int width, int height) {
+  InkMask& mask = surface.scene.GetPicture();
+  if (host_ == Host::kOwnWindows && mask.HasPixels() && mask.Width() == width && mask.Height() == height) {
+    // Moved at its size: what it shows moved with it, and the new scene wipes what was drawn.
+    surface.scene.Restart();
+    painter_->Show(surface.window, mask);
+    return;
+  }
   surface.scene.Release();
   try {
     // Behind the dialog a paint ends before the wipe and the swarm anew (the dialog has the rest
     // of it): the picture stays white, shown by the first tick, which wipes it black unless
-    // trails are on. Elsewhere the new scene is black, one fill.
+    // trails are on. Elsewhere the new scene is black: a window of ours the server shows black
+    // itself as it maps or takes a new size (its background; bit gravity Forget), a daemon's
+    // window takes one fill.
     if (host_ == Host::kBehindDialog) {
       surface.scene.Make(width, height);
     } else {
       surface.scene.Reset(width, height);
-      painter_->Show(surface.window, surface.scene.GetPicture());
+      if (host_ == Host::kOwnWindows) {
+        mask.ClearPainted();
+      } else {
+        painter_->Show(surface.window, mask);
+      }
     }
     surface.toldNoPicture = false;
   } catch (const Exception&) {
