@@ -1,5 +1,5 @@
-// What one saver tick costs (wipe unless trails are on, then a step of the swarm), against one
-// naive fill of the whole bitmap.
+// What one saver tick costs (wipe unless trails are on, then a step of the swarm), in the bitmap
+// (Wayland) and in the ink mask (X11), against one naive fill of the whole bitmap.
 #include <benchmark/benchmark.h>
 
 #include "core/scene.h"
@@ -15,6 +15,19 @@ void RunTicks(benchmark::State& state, Settings settings, int width, int height)
     scene.GetPicture().ClearChanged();
     scene.Tick();
     benchmark::DoNotOptimize(scene.GetPicture().Data());
+  }
+}
+
+// The same in the ink mask, its record of what was painted cleared as the X11 saver's painter
+// does once it has sent it.
+void RunMaskTicks(benchmark::State& state, Settings settings, int width, int height) {
+  MaskScene scene(settings, RandomGenerator::ReproducibleSeeds(1));
+  scene.Reset(width, height);
+  for (int i = 0; i < 100; ++i) scene.Tick();  // settle
+  for (auto _ : state) {
+    scene.GetPicture().ClearPainted();
+    scene.Tick();
+    benchmark::DoNotOptimize(scene.GetPicture().NothingPainted());
   }
 }
 
@@ -50,6 +63,16 @@ int main(int argc, char** argv) {
   for (const TickCase& tick : ticks) {
     benchmark::RegisterBenchmark(
         tick.name, [tick](benchmark::State& state) { mxq::RunTicks(state, tick.settings, tick.width, tick.height); });
+  }
+  const TickCase maskTicks[] = {
+      {"BM_MaskTick/defaults/1920x1080", Settings{}, 1920, 1080},
+      {"BM_MaskTick/200_bugs/7680x4320", Settings{200, 9, 9, 8, 0, 5}, 7680, 4320},
+      {"BM_MaskTick/max/3840x2160", Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
+  };
+  for (const TickCase& tick : maskTicks) {
+    benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
+      mxq::RunMaskTicks(state, tick.settings, tick.width, tick.height);
+    });
   }
   benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
                                [](benchmark::State& state) { mxq::FullWipe(state, 3840, 2160); });

@@ -284,18 +284,26 @@ void Canvas::WideLine(int x0, int y0, int x1, int y1) {
   }
   const Capsule capsule(ax, ay, bx, by, radius);
   const Span rows = PixelSpan(std::min(ay, by) - radius, std::max(ay, by) + radius, raster_.Height());
+  // Rows of the same span go to the raster as one area.
   Rect painted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  Rect run;
   for (int row = rows.first; row <= rows.last; ++row) {
     double lo = 0;
     double hi = 0;
     if (!capsule.Across(row + 0.5, lo, hi)) continue;
     const Span columns = PixelSpan(lo, hi, raster_.Width());
     if (columns.first > columns.last) continue;
-    const Rect run{columns.first, row, columns.last + 1, row + 1};
-    raster_.Paint(run, penColour_);
+    if (run.bottom == row && run.left == columns.first && run.right == columns.last + 1) {
+      run.bottom = row + 1;
+      continue;
+    }
+    if (!run.Empty()) raster_.Paint(run, penColour_);
+    run = {columns.first, row, columns.last + 1, row + 1};
     painted = painted.United(run);
   }
-  if (!painted.Empty()) raster_.Stroked(painted, penColour_);
+  if (run.Empty()) return;
+  raster_.Paint(run, penColour_);
+  raster_.Stroked(painted.United(run), penColour_);
 }
 
 }  // namespace mxq

@@ -88,7 +88,9 @@ TEST_P(PainterTest, TheServerShowsTheBitmapsPixels) {
       mask.Restart();
       painter.Show(window_, mask.GetPicture());
     }
-    if (tick % 50 == 0) ASSERT_EQ(Differences(bitmap.GetPicture()), 0) << "tick " << tick;
+    if (tick % 50 == 0) {
+      ASSERT_EQ(Differences(bitmap.GetPicture()), 0) << "tick " << tick;
+    }
   }
   if (c.zeroed) {  // repainted whole from the mask alone
     painter.ShowTwoColours(window_, mask.GetPicture());
