@@ -10,7 +10,7 @@
 //                       an exposure starts the picture afresh, the window filled black
 //   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
 //                       share one), above panels and every other window under any window manager or
-//                       none, raised again on the next tick (but at most once in three) when
+//                       none, raised again on the next tick (but at most once in five) when
 //                       another program's window covers it (its own never raise themselves over each other). The
 //                       keyboard and the pointer are grabbed on the root window first, and the windows map only once
 //                       both grabs are held: while another program holds one (an open menu) nothing is hidden, and the
@@ -168,7 +168,7 @@ class X11Saver final : public DrivenSaver {
   xcb_cursor_t blank_ = 0;
   bool grabbed_ = false;  // both grabs held
   bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
-  static constexpr int kRaiseTicks = 3;
+  static constexpr int kRaiseTicks = 5;
   int ticksSinceRaise_ = kRaiseTicks;
   std::uint8_t randrEvents_ = 0;  // the first event code of RandR, 0 without it
   std::uint8_t xkbEvents_ = 0;    // the event code of XKB, 0 without it
