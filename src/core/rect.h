@@ -28,10 +28,6 @@ struct Rect {
   bool Contains(const Rect& other) const {
     return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
   }
-  // True when the two share a pixel or an edge.
-  bool Touches(const Rect& other) const {
-    return other.left <= right && left <= other.right && other.top <= bottom && top <= other.bottom;
-  }
   Rect United(const Rect& other) const {
     return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
             std::max(bottom, other.bottom)};
@@ -40,22 +36,33 @@ struct Rect {
     return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
             std::min(bottom, other.bottom)};
   }
+  // True when the two share a pixel or an edge.
+  bool Touches(const Rect& other) const {
+    return other.left <= right && left <= other.right && other.top <= bottom && top <= other.bottom;
+  }
   bool operator==(const Rect&) const = default;
 };
 
-// At most N rectangles that together cover every rectangle added since the last Clear. An added
-// rectangle joins one it touches; when all N places are taken it joins the one that grows least.
-// Never allocates.
+// At most N rectangles that together cover every rectangle added since the last Clear. A large
+// rectangle joins one it touches, so that what is filled or copied of them overlaps little; a
+// small one is kept as it is (its overlaps cost less than looking for them), unless the first or
+// the last one held contains it (a whole area marked, then parts of it). Once all N places are
+// taken, a rectangle joins the one that grows least. Never allocates.
 template <std::size_t N>
 class RectSet {
  public:
+  // From this many pixels on, a rectangle looks for one to join.
+  static constexpr std::int64_t kJoinArea = 64 * 64;
+
   void Add(const Rect& rect) {
     if (rect.Empty()) return;
-    for (Rect& held : Rects()) {
-      if (held.Contains(rect)) return;
-      if (held.Touches(rect)) {
-        held = held.United(rect);
-        return;
+    if (count_ > 0 && (rects_[0].Contains(rect) || rects_[count_ - 1].Contains(rect))) return;
+    if (rect.Area() >= kJoinArea) {
+      for (Rect& held : Rects()) {
+        if (held.Touches(rect)) {
+          held = held.United(rect);
+          return;
+        }
       }
     }
     if (count_ < N) {

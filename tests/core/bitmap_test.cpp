@@ -288,19 +288,33 @@ TEST_F(CanvasTest, ChangedAreasCoverEveryChangedPixel) {
   }
 }
 
-TEST(RectSetTest, MergesTouchingAndStaysWithinCapacity) {
+TEST(RectSetTest, ASmallRectangleIsKeptUntilFullThenJoinsTheOneThatGrowsLeast) {
   RectSet<2> set;
   set.Add({0, 0, 2, 2});
-  set.Add({2, 0, 4, 2});  // touches: joins
-  ASSERT_EQ(set.Rects().size(), 1u);
-  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 4, 2}));
-  set.Add({10, 10, 11, 11});
-  set.Add({0, 5, 4, 6});  // full: joins the one that grows least
-  ASSERT_EQ(set.Rects().size(), 2u);
-  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 4, 6}));
-  set.Add({1, 1, 2, 2});  // contained
   set.Add({5, 5, 5, 9});  // empty
+  set.Add({10, 10, 11, 11});
+  ASSERT_EQ(set.Rects().size(), 2u);
+  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 2, 2}));
+  set.Add({0, 5, 2, 6});  // full: joins the one that grows least
+  ASSERT_EQ(set.Rects().size(), 2u);
+  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 2, 6}));
+  set.Add({1, 1, 2, 2});  // contained: grows nothing
+  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 2, 6}));
   EXPECT_EQ(set.Rects()[1], (Rect{10, 10, 11, 11}));
+  EXPECT_TRUE(set.AllWithin({0, 0, 11, 11}));
+  set.Clear();
+  EXPECT_TRUE(set.Empty());
+}
+
+TEST(RectSetTest, ALargeRectangleJoinsOneItTouches) {
+  RectSet<4> set;
+  set.Add({0, 0, 10, 10});
+  set.Add({20, 20, 30, 30});
+  set.Add({10, 0, 110, 100});  // large, touches the first
+  ASSERT_EQ(set.Rects().size(), 2u);
+  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 110, 100}));
+  set.Add({200, 200, 210, 210});  // small: kept as it is
+  EXPECT_EQ(set.Rects().size(), 3u);
 }
 
 }  // namespace
