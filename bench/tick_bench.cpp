@@ -7,27 +7,20 @@
 namespace mxq {
 namespace {
 
-void RunTicks(benchmark::State& state, Settings settings, int width, int height) {
-  Scene scene(settings, RandomGenerator::ReproducibleSeeds(1));
-  scene.Reset(width, height);
-  for (int i = 0; i < 100; ++i) scene.Tick();  // settle
-  for (auto _ : state) {
-    scene.GetPicture().ClearChanged();
-    scene.Tick();
-    benchmark::DoNotOptimize(scene.GetPicture().Data());
-  }
-}
+// What a host does with a tick's record once it has shown it: a bitmap's changed areas, an ink
+// mask's paintings (the X11 saver's painter sends them, then clears them).
+void Shown(Bitmap& bitmap) { bitmap.ClearChanged(); }
+void Shown(InkMask& mask) { mask.ClearPainted(); }
 
-// The same in the ink mask, its record of what was painted cleared as the X11 saver's painter
-// does once it has sent it.
-void RunMaskTicks(benchmark::State& state, Settings settings, int width, int height) {
-  MaskScene scene(settings, RandomGenerator::ReproducibleSeeds(1));
+template <class Picture>
+void RunTicks(benchmark::State& state, Settings settings, int width, int height) {
+  SceneOf<Picture> scene(settings, RandomGenerator::ReproducibleSeeds(1));
   scene.Reset(width, height);
   for (int i = 0; i < 100; ++i) scene.Tick();  // settle
   for (auto _ : state) {
-    scene.GetPicture().ClearPainted();
+    Shown(scene.GetPicture());
     scene.Tick();
-    benchmark::DoNotOptimize(scene.GetPicture().NothingPainted());
+    benchmark::DoNotOptimize(scene.GetPicture());
   }
 }
 
@@ -61,8 +54,9 @@ int main(int argc, char** argv) {
       {"BM_Tick/max/3840x2160", Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
   };
   for (const TickCase& tick : ticks) {
-    benchmark::RegisterBenchmark(
-        tick.name, [tick](benchmark::State& state) { mxq::RunTicks(state, tick.settings, tick.width, tick.height); });
+    benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
+      mxq::RunTicks<mxq::Bitmap>(state, tick.settings, tick.width, tick.height);
+    });
   }
   const TickCase maskTicks[] = {
       {"BM_MaskTick/defaults/1920x1080", Settings{}, 1920, 1080},
@@ -71,7 +65,7 @@ int main(int argc, char** argv) {
   };
   for (const TickCase& tick : maskTicks) {
     benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
-      mxq::RunMaskTicks(state, tick.settings, tick.width, tick.height);
+      mxq::RunTicks<mxq::InkMask>(state, tick.settings, tick.width, tick.height);
     });
   }
   benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
