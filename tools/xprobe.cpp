@@ -1,5 +1,6 @@
 // Reads what an X server shows, for the end-to-end tests and the benchmarks:
 //   xprobe cursor                   "hidden" when the pointer's image is wholly transparent, else "visible"
+// A window's NAME is its title or its class's instance name.
 //   xprobe geometry NAME            "x y width height" of the viewable window titled NAME, on the root
 //   xprobe colours X Y W H          "nonblack=N white=N" over that area of the screen
 //   xprobe frames NAME SECONDS      how many frames reached the window titled NAME (DAMAGE); a
@@ -44,13 +45,26 @@ bool Viewable(Display* display, Window window) {
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-Window FindWindow(Display* display, Window under, const char* name) {
+// A window is named by its title, or by its class's instance name (an xscreensaver hack's
+// own window is "squiral", whatever its long title says).
+bool Named(Display* display, Window window, const char* name) {
   char* title = nullptr;
-  if (XFetchName(display, under, &title) && title) {
-    const bool match = std::strcmp(title, name) == 0;
+  bool match = false;
+  if (XFetchName(display, window, &title) && title) {
+    match = std::strcmp(title, name) == 0;
     XFree(title);
-    if (match && Viewable(display, under)) return under;
   }
+  XClassHint hint{nullptr, nullptr};
+  if (!match && XGetClassHint(display, window, &hint)) {
+    match = hint.res_name && std::strcmp(hint.res_name, name) == 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  return match;
+}
+
+Window FindWindow(Display* display, Window under, const char* name) {
+  if (Named(display, under, name) && Viewable(display, under)) return under;
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, under, &root, &parent, &children, &count)) return None;
