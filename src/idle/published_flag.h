@@ -1,6 +1,7 @@
 // A yes-or-no state that a desktop service publishes on the session bus: a method that asks it and
 // a signal that tells each change. What the watcher follows of the desktop's own parts: GNOME
-// Shell's screen shield (org.gnome.ScreenSaver), that of another owner of
+// Shell's screen shield (org.gnome.Shell.ScreenShield, and org.gnome.ScreenSaver: older shells'
+// own name, since then a forwarder started only on demand), that of another owner of
 // org.freedesktop.ScreenSaver (KDE Plasma's ksmserver), and the holds that KDE's PowerDevil
 // publishes (org.freedesktop.PowerManagement.Inhibit). Spoken through sd-bus.
 #pragma once
@@ -24,8 +25,10 @@ class PublishedFlag {
     const char* method;  // answers the state, "b"
     const char* signal;  // tells each change, "b"
   };
-  static constexpr Source kGnomeShield{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
-                                       "GetActive", "ActiveChanged"};
+  static constexpr Source kGnomeShield{"org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver",
+                                       "org.gnome.ScreenSaver", "GetActive", "ActiveChanged"};
+  static constexpr Source kGnomeScreenSaver{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                                            "GetActive", "ActiveChanged"};
   static constexpr Source kOtherShield{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                        "org.freedesktop.ScreenSaver", "GetActive", "ActiveChanged"};
   static constexpr Source kKdeHolds{"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",

@@ -302,13 +302,14 @@ class Watcher {
     // The desktop's shields: one that comes up ends the saver under it (nothing of it would show).
     const auto raised = [this](bool up) { giveWay_ |= up; };
     shields_[0] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeShield, raised);
+    shields_[1] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeScreenSaver, raised);
     // Where another program serves the holds (KDE Plasma): its shield, and what it publishes of
     // the holds, whose end may bring the saver now.
     if (!service_) {
-      shields_[1] = PublishedFlag::Start(*bus_, PublishedFlag::kOtherShield, raised);
+      shields_[2] = PublishedFlag::Start(*bus_, PublishedFlag::kOtherShield, raised);
       kdeHolds_ = PublishedFlag::Start(*bus_, PublishedFlag::kKdeHolds, [this](bool held) { askIdle_ |= !held; });
     }
-    busServed_ = service_ || session_ || shields_[0];
+    busServed_ = service_ || session_ || shields_[0] || shields_[1];
   }
 
   // The bus went, its holds with it: said once, and a new bus at the session's address joined.
@@ -342,7 +343,7 @@ class Watcher {
   std::unique_ptr<IdleSource> idle_;
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<SessionInhibitors> session_;
-  std::array<std::unique_ptr<PublishedFlag>, 2> shields_;  // GNOME's; another owner's
+  std::array<std::unique_ptr<PublishedFlag>, 3> shields_;  // GNOME Shell's, under both names; another owner's
   std::unique_ptr<PublishedFlag> kdeHolds_;
   std::unique_ptr<Bus> system_;  // only while it tells of the session's lock
   std::unique_ptr<SessionLock> lock_;

@@ -68,6 +68,7 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
   // clang-format on
   xcb_sync_create_alarm(xcb_, alarm_, mask, values);
   serverSaverAtStart_ = ServerSaverOn();
+  powerSavingAtStart_ = PowerSavingOn();
 }
 
 bool X11Idle::ServerSaverOn() {
@@ -75,6 +76,14 @@ bool X11Idle::ServerSaverOn() {
       xcb_get_screen_saver_reply(xcb_, xcb_get_screen_saver(xcb_), nullptr)};
   if (!reply && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
   return reply && reply->timeout != 0;
+}
+
+bool X11Idle::PowerSavingOn() {
+  const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(xcb_, &xcb_dpms_id);
+  if (dpms == nullptr || dpms->present == 0) return false;
+  const Reply<xcb_dpms_info_reply_t> reply{xcb_dpms_info_reply(xcb_, xcb_dpms_info(xcb_), nullptr)};
+  if (!reply && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
+  return reply && reply->state != 0;
 }
 
 X11Idle::~X11Idle() { xcb_disconnect(xcb_); }

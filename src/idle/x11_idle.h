@@ -3,6 +3,7 @@
 // upwards. Nothing is polled: between alarms the connection is silent.
 #pragma once
 
+#include <xcb/dpms.h>
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
 
@@ -24,10 +25,13 @@ class X11Idle : public IdleSource {
   int Fd() const override { return xcb_get_file_descriptor(xcb_); }
   bool Crossed() override;
   bool IdleNow() override;
-  // The server's own screen saver turned off (xset s off) since the watcher started: how
-  // xdg-screensaver suspend holds savers off on desktops without a known daemon. One a user
-  // turned off before the watcher started is their setting, not a hold.
-  bool HeldOff() override { return serverSaverAtStart_ && !ServerSaverOn(); }
+  // The server's own screen saver (xset s off) or its power saving (xset -dpms) turned off since
+  // the watcher started: how xdg-screensaver suspend, and players, hold savers off on desktops
+  // without a known daemon. One a user turned off before the watcher started is their setting,
+  // not a hold.
+  bool HeldOff() override {
+    return (serverSaverAtStart_ && !ServerSaverOn()) || (powerSavingAtStart_ && !PowerSavingOn());
+  }
 
  private:
   xcb_connection_t* xcb_;
@@ -36,8 +40,11 @@ class X11Idle : public IdleSource {
   xcb_sync_alarm_t alarm_ = 0;
   std::uint8_t firstEvent_ = 0;
   bool serverSaverAtStart_ = false;
+  bool powerSavingAtStart_ = false;
 
   bool ServerSaverOn();
+  // False also where the server has no DPMS extension (Xvfb, Xwayland).
+  bool PowerSavingOn();
 };
 
 }  // namespace mxq

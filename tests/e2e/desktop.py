@@ -119,6 +119,20 @@ def wait_until(predicate, timeout=10.0, interval=0.05):
     return predicate()
 
 
+# GDM as GNOME Shell asks it on the system bus: its version; prints "owned" once it owns its name.
+GDM = """
+from gi.repository import Gio, GLib
+XML = '<node><interface name="org.gnome.DisplayManager.Manager">' \\
+      '<method name="RegisterSession"><arg type="a{sv}" direction="in"/></method>' \\
+      '<property name="Version" type="s" access="read"/></interface></node>'
+bus = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
+bus.register_object("/org/gnome/DisplayManager/Manager", Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0],
+                    lambda *a: a[-1].return_value(None), lambda *a: GLib.Variant("s", "43.0"), None)
+Gio.bus_own_name_on_connection(bus, "org.gnome.DisplayManager", 0, lambda *_: print("owned", flush=True), None)
+GLib.MainLoop().run()
+"""
+
+
 class Desktop:
     def __init__(self, width=800, height=600, window_manager=None, depth=24, server_options=()):
         self.width, self.height = width, height
@@ -145,6 +159,8 @@ class Desktop:
         self.window_manager = None
         self.bus = None
         self.compositor = None
+        self.system_bus = None
+        self.display_manager = None
         if window_manager == "openbox":
             self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -163,28 +179,50 @@ class Desktop:
         """GNOME's mutter nested in this Xvfb as a Wayland compositor, on a session bus of the
         desktop's own, in its environment from now on (WAYLAND_DISPLAY); it ends with the desktop.
         Gives the id of its window on the Xvfb. Raises when it does not start."""
+        return self.start_nested("mutter", "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                 "org.gnome.Mutter.IdleMonitor.GetIdletime")
+
+    def start_gnome_shell(self):
+        """GNOME Shell itself, nested as mutter is, with its screen shield: a system bus of the
+        desktop's own on which a stand-in for GDM says its version (the shell offers a shield only
+        beside a display manager that can lock, and on a machine with logind's seats)."""
+        self.system_bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1",
+             "--address=unix:path=" + os.path.join(self.home, "system_bus")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus.stdout.readline().strip()
+        self.display_manager = subprocess.Popen(["/usr/bin/python3", "-c", GDM], env=self.env,
+                                                stdout=subprocess.PIPE, text=True)
+        if self.display_manager.stdout.readline().strip() != "owned":
+            raise RuntimeError("the display manager's stand-in owns no name")
+        return self.start_nested("gnome-shell", "org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver",
+                                 "org.gnome.ScreenSaver.GetActive")
+
+    def start_nested(self, program, name, path, method):
+        """program nested in this Xvfb as a Wayland compositor, on a session bus of the desktop's
+        own, once it answers method there; gives the id of its window on the Xvfb."""
         self.start_session_bus()
         self.compositor = subprocess.Popen(
-            ["mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-mxq"], env=self.env,
+            [program, "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-mxq"], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        monitor = ["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.IdleMonitor", "--object-path",
-                   "/org/gnome/Mutter/IdleMonitor/Core", "--method", "org.gnome.Mutter.IdleMonitor.GetIdletime"]
-        if not wait_until(lambda: subprocess.run(monitor, env=self.env, capture_output=True).returncode == 0, 30):
-            raise RuntimeError("mutter did not start")
+        ready = ["gdbus", "call", "--session", "--dest", name, "--object-path", path, "--method", method]
+        if not wait_until(lambda: subprocess.run(ready, env=self.env, capture_output=True).returncode == 0, 30):
+            raise RuntimeError(f"{program} did not start")
         self.env["WAYLAND_DISPLAY"] = "wayland-mxq"
-        # mutter's window is the only one on the Xvfb: the root's one child.
+        # The compositor's window is the only one on the Xvfb: the root's one child.
         children = re.findall(r"^\s+(0x[0-9a-f]+) ", self.run(["xwininfo", "-root", "-children"]), re.M)
         if len(children) != 1:
-            raise RuntimeError(f"mutter's window is not the one window: {children}")
+            raise RuntimeError(f"{program}'s window is not the one window: {children}")
         return children[0]
 
     def close(self):
         if self.compositor is not None:
             self.compositor.kill()
             self.compositor.wait()
-        if self.bus is not None:
-            self.bus.kill()
-            self.bus.wait()
+        for process in (self.bus, self.display_manager, self.system_bus):
+            if process is not None:
+                process.kill()
+                process.wait()
         for process in (self.window_manager, self.xvfb):
             if process is not None:
                 process.terminate()

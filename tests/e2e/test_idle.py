@@ -498,6 +498,40 @@ class MutterIdleTest(unittest.TestCase):
                          "mxq: the compositor has no layer shell (zwlr_layer_shell_v1): full-screen windows instead")
 
 
+@unittest.skipUnless(os.path.isdir("/run/systemd/seats"), "GNOME Shell has a shield only where logind keeps seats")
+class GnomeShellTest(unittest.TestCase):
+    """GNOME Shell itself nested in the Xvfb, with its own screen shield (SetActive, as its idle
+    fade and its lock raise it): the saver under it ends, none comes while it stands, and the next
+    idle time after it brings one again."""
+
+    def setUp(self):
+        self.desktop = Desktop(1024, 768)
+        self.addCleanup(self.desktop.close)
+        self.shell_window = self.desktop.start_gnome_shell()
+
+    def shield(self, up):
+        self.desktop.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell.ScreenShield", "--object-path",
+                          "/org/gnome/ScreenSaver", "--method", "org.gnome.ScreenSaver.SetActive",
+                          "true" if up else "false"], check=True)
+
+    def test_the_shells_shield_ends_the_saver_and_the_next_idle_time_after_it_brings_one(self):
+        watcher = start_watcher(self, self.desktop)
+        self.desktop.xdotool("mousemove", "500", "400")  # over the shell's window
+        self.assertTrue(wait_until(lambda: descendants(watcher.pid), 10 * IDLE),
+                        f"the saver comes; watcher {watcher.poll()}")
+        self.assertTrue(self.desktop.frames(5, title=self.shell_window), "it draws in the shell's window")
+        self.shield(True)
+        self.assertTrue(wait_until(lambda: not descendants(watcher.pid), 10), "the shield ends the saver")
+        end = time.monotonic() + 3 * IDLE
+        while time.monotonic() < end:
+            self.assertFalse(descendants(watcher.pid), "none comes under the shield")
+            time.sleep(0.2)
+        self.shield(False)
+        self.desktop.xdotool("mousemove_relative", "1", "0")  # the user, back
+        self.assertTrue(wait_until(lambda: descendants(watcher.pid), 10 * IDLE),
+                        f"the next idle time brings the saver again; watcher {watcher.poll()}")
+
+
 class IdleValuesTest(unittest.TestCase):
     def test_a_bad_idle_time_is_one_line_and_1(self):
         # The values themselves are the options' unit table's; here the program's answer to one.
