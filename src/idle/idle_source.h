@@ -17,8 +17,8 @@ class IdleSource {
   // Whether the desktop has been idle for the threshold now.
   virtual bool IdleNow() = 0;
   // Whether the desktop's own setting holds the saver off now (X11: the server's screen saver or
-  // power saving turned off since the watcher started, as xdg-screensaver suspend does). Asked when the saver
-  // is due, and while it holds, every kHeldOffRecheck.
+  // power saving turned off since the watcher started, as xdg-screensaver suspend does). Asked
+  // when the saver is due, and while it holds, every kHeldOffRecheck.
   virtual bool HeldOff() { return false; }
   static constexpr int kHeldOffRecheckMilliseconds = 5000;
 };

@@ -343,7 +343,7 @@ class Watcher {
   std::unique_ptr<IdleSource> idle_;
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<SessionInhibitors> session_;
-  std::array<std::unique_ptr<PublishedFlag>, 3> shields_;  // GNOME Shell's, under both names; another owner's
+  std::array<std::unique_ptr<PublishedFlag>, 3> shields_;  // GNOME Shell's under both names; another's
   std::unique_ptr<PublishedFlag> kdeHolds_;
   std::unique_ptr<Bus> system_;  // only while it tells of the session's lock
   std::unique_ptr<SessionLock> lock_;
