@@ -1,10 +1,10 @@
-// Reads what an X server shows, for the end-to-end tests and the benchmarks:
+// Reads what an X server shows, for the end-to-end tests and the benchmarks. A window's NAME is
+// its title or its class's instance name.
 //   xprobe cursor                   "hidden" when the pointer's image is wholly transparent, else "visible"
-// A window's NAME is its title or its class's instance name.
 //   xprobe geometry NAME            "x y width height" of the viewable window titled NAME, on the root
 //   xprobe colours X Y W H          "nonblack=N white=N" over that area of the screen
-//   xprobe frames NAME SECONDS      how many frames reached the window titled NAME (DAMAGE); a
-//                                   NAME of the form 0x... is the window's id
+//   xprobe frames NAME SECONDS      how many frames reached the window NAME (bursts of DAMAGE);
+//                                   a NAME of the form 0x... is the window's id
 //   xprobe host WIDTH HEIGHT        maps a window "host" at 0,0 as a screen-saver daemon would,
 //                                   prints its id, then takes lines from standard input:
 //                                   "resize W H", "burst N W H" (N resizes at once, the last to
@@ -120,29 +120,43 @@ int Frames(Display* display, const char* name, double seconds) {
   int eventBase = 0, errorBase = 0;
   if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
   const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-  XSync(display, False);
-  XDamageSubtract(display, damage, None, None);
+  // The server reports damage once it goes from none to some: after each subtract. A report is
+  // fresh when the server made it after the last subtract, which its serial tells.
+  unsigned long clearedAt = 0;
+  const auto clear = [&] {
+    clearedAt = NextRequest(display);
+    XDamageSubtract(display, damage, None, None);
+    XSync(display, False);
+  };
+  const auto fresh = [&] {
+    bool found = false;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      found |= event.type == eventBase + XDamageNotify && event.xany.serial >= clearedAt;
+    }
+    return found;
+  };
+  clear();
+  fresh();
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   long frames = 0;
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   while (Clock::now() < end) {
-    if (XPending(display) == 0) {
+    if (!fresh()) {
       poll(&connection, 1, 5);
       continue;
     }
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type != eventBase + XDamageNotify) continue;
     ++frames;
-    // Take the rest of this burst with it.
-    struct timespec pause {
-      0, 2000000
-    };
-    nanosleep(&pause, nullptr);
-    XDamageSubtract(display, damage, None, None);
-    XSync(display, False);
-    while (XPending(display) > 0) XNextEvent(display, &event);
+    // A frame is a burst of damage: it ends with a millisecond that brings none, however long
+    // the server takes to draw it (thousands of fills at the largest settings).
+    do {
+      clear();
+      const timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+      XSync(display, False);
+    } while (fresh());
   }
   XDamageDestroy(display, damage);
   std::printf("%ld\n", frames);

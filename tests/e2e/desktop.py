@@ -286,6 +286,12 @@ class Saver:
     def running(self):
         return self.process.poll() is None
 
+    def woken(self, count=20, timeout=30.0):
+        """Waits until the saver has woken count more times: its loop has gone round, as a saver
+        that draws nothing shows no frame to wait for. False if it never did."""
+        start = wakeups(self.process.pid)
+        return wait_until(lambda: self.running() and wakeups(self.process.pid) >= start + count, timeout)
+
     def wait(self, timeout=10.0):
         """The exit code, or None if it is still running after the timeout."""
         try:

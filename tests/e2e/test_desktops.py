@@ -54,7 +54,8 @@ class CommandLineTest(unittest.TestCase):
     def test_a_value_after_equals_counts(self):
         saver = self.desktop.start("--num-bugs=0")
         try:
-            self.assertTrue(self.desktop.frames(20))
+            self.assertIsNotNone(self.desktop.window("Patterns"))
+            self.assertTrue(saver.woken(20), "the saver's loop goes round")
             self.assertEqual(colours(self.desktop, 0, 0, 800, 600), 0, "no bugs at all")
         finally:
             saver.stop()
@@ -64,7 +65,7 @@ class CommandLineTest(unittest.TestCase):
         saver = self.desktop.start("--num-bugs", "0")
         try:
             self.assertIsNotNone(self.desktop.window("Patterns"))
-            self.assertTrue(self.desktop.frames(20))
+            self.assertTrue(saver.woken(20), "the saver's loop goes round")
             self.assertEqual(colours(self.desktop, 0, 0, 800, 600), 0, "no bugs at all")
         finally:
             saver.stop()
