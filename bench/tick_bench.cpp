@@ -41,32 +41,28 @@ void FullWipe(benchmark::State& state, int width, int height) {
 
 int main(int argc, char** argv) {
   using mxq::Settings;
+  // Each case with the picture it ticks: the bitmap (Wayland) or the ink mask (X11).
   struct TickCase {
     const char* name;
+    void (*run)(benchmark::State&, Settings, int, int);
     Settings settings;
     int width;
     int height;
   };
+  constexpr auto bitmap = mxq::RunTicks<mxq::Bitmap>;
+  constexpr auto mask = mxq::RunTicks<mxq::InkMask>;
   const TickCase ticks[] = {
-      {"BM_Tick/defaults/1920x1080", Settings{}, 1920, 1080},
-      {"BM_Tick/defaults/3840x2160", Settings{}, 3840, 2160},
-      {"BM_Tick/trails/1920x1080", Settings{8, 9, 9, 8, 1, 5}, 1920, 1080},
-      {"BM_Tick/max/3840x2160", Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
+      {"BM_Tick/defaults/1920x1080", bitmap, Settings{}, 1920, 1080},
+      {"BM_Tick/defaults/3840x2160", bitmap, Settings{}, 3840, 2160},
+      {"BM_Tick/trails/1920x1080", bitmap, Settings{8, 9, 9, 8, 1, 5}, 1920, 1080},
+      {"BM_Tick/max/3840x2160", bitmap, Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
+      {"BM_MaskTick/defaults/1920x1080", mask, Settings{}, 1920, 1080},
+      {"BM_MaskTick/200_bugs/7680x4320", mask, Settings{200, 9, 9, 8, 0, 5}, 7680, 4320},
+      {"BM_MaskTick/max/3840x2160", mask, Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
   };
   for (const TickCase& tick : ticks) {
-    benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
-      mxq::RunTicks<mxq::Bitmap>(state, tick.settings, tick.width, tick.height);
-    });
-  }
-  const TickCase maskTicks[] = {
-      {"BM_MaskTick/defaults/1920x1080", Settings{}, 1920, 1080},
-      {"BM_MaskTick/200_bugs/7680x4320", Settings{200, 9, 9, 8, 0, 5}, 7680, 4320},
-      {"BM_MaskTick/max/3840x2160", Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
-  };
-  for (const TickCase& tick : maskTicks) {
-    benchmark::RegisterBenchmark(tick.name, [tick](benchmark::State& state) {
-      mxq::RunTicks<mxq::InkMask>(state, tick.settings, tick.width, tick.height);
-    });
+    benchmark::RegisterBenchmark(
+        tick.name, [tick](benchmark::State& state) { tick.run(state, tick.settings, tick.width, tick.height); });
   }
   benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
                                [](benchmark::State& state) { mxq::FullWipe(state, 3840, 2160); });
