@@ -9,14 +9,14 @@ MXQ_SANITIZE_BUILD="$MXQ_ROOT/build-sanitize"
 # What building, running, testing and measuring need.
 MXQ_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-sync-dev libxcb-dpms0-dev libxcb-xkb-dev libxkbcommon-x11-dev libsystemd-dev libx11-dev libxdamage-dev libxfixes-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-sync-dev libxcb-dpms0-dev libxcb-xkb-dev libxkbcommon-x11-dev libsystemd-dev libx11-dev libxdamage-dev libxfixes-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-dev llvm
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xfwm4 tint2 xdotool x11-utils x11-xserver-utils x11-xkb-utils procps util-linux strace python3
-  xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver dbus-daemon dconf-service
-  libwayland-dev wayland-protocols plasma-wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway swayidle grim wtype
+  xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver dbus-daemon dconf-service xss-lock i3lock
+  libwayland-dev wayland-protocols plasma-wayland-protocols libwayland-bin libxkbcommon-dev qt6-wayland sway swayidle swaylock grim wtype
   weston kwin-wayland
   mutter gnome-shell python3-gi libglib2.0-bin
 )

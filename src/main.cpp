@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
       return mxq::kExitOrderly;
     case mxq::RunKind::kSaver:
       return mxq::RunSaver(options, quitSignals);
+    case mxq::RunKind::kEnd:
+      return mxq::EndRunningSaver();
     case mxq::RunKind::kIdleWatcher:
       mxq::SayLine("cannot watch for idleness: mxq-idle is not installed beside mxq");
       return mxq::kExitFailure;

@@ -1,15 +1,21 @@
 // The saver's run: the window or the lock, the desktop, the saver, the end.
 #include "saver_program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/settings.h"
 #include "system/exit_codes.h"
+#include "system/heartbeat.h"
 #include "system/instance_lock.h"
 #include "system/messages.h"
 #include "system/platform.h"
@@ -51,8 +57,13 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
     return kExitFailure;
   }
   QuietenDesktopLibraries();
-  const InstanceLock lock = hosted ? InstanceLock::None() : InstanceLock::ForDesktop(DesktopIdentity(platform));
+  InstanceLock lock = hosted ? InstanceLock::None() : InstanceLock::ForDesktop(DesktopIdentity(platform));
   if (lock.state() == InstanceLock::State::kTaken) return kExitOrderly;
+  if (const std::string refusal = lock.Refusal("the saver"); !refusal.empty()) {
+    SayLine(refusal);
+    return kExitFailure;
+  }
+  lock.SetNote(std::to_string(::getpid()));  // whom mxq --end ends
   // On X11 the connection that answered is the saver's: one connection made, not two.
   xcb_connection_t* connection = nullptr;
   if (platform == Platform::kXcb) {
@@ -70,12 +81,46 @@ int RunSaver(const SaverOptions& options, QuitSignals& quitSignals) {
     const SaverHooks hooks{[](const std::string& message) { SayLine(message); }, {}};
     const std::unique_ptr<DrivenSaver> saver =
         OpenSaver(platform, SaverPlace::kAboveAll, window, settings, hooks, std::exchange(connection, nullptr));
-    RunSaverLoop(*saver, quit);
+    Heartbeat heartbeat;
+    RunSaverLoop(*saver, quit, heartbeat);
   } catch (const std::exception& error) {
     SayLine(error.what());  // no box without the toolkit: one line, for the user or the daemon's log
     return kExitFailure;
   }
   if (hosted && quitSignals.Received() != 0) QuitSignals::EndBy(quitSignals.Received());
+  return kExitOrderly;
+}
+
+namespace {
+
+// Whether the lock is free (taken and let go again here) within the time.
+bool FreedWithin(const std::filesystem::path& path, std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  for (;;) {
+    if (InstanceLock(path).state() != InstanceLock::State::kTaken) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+int EndRunningSaver() {
+  const Platform platform = ChoosePlatform();
+  if (platform == Platform::kOther) return kExitOrderly;  // no saver of ours runs there
+  const InstanceLock lock = InstanceLock::ForDesktop(DesktopIdentity(platform));
+  if (lock.state() != InstanceLock::State::kTaken) return kExitOrderly;
+  const std::string& note = lock.Note();
+  char* end = nullptr;
+  const long pid = std::strtol(note.c_str(), &end, 10);
+  if (end == note.c_str() || *end != '\0' || pid <= 1) return kExitOrderly;  // the setup's: it is the user's
+  // The saver ends in order within its quit signals' grace; a stopped or hung one is killed.
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  ::kill(static_cast<pid_t>(pid), SIGCONT);
+  if (!FreedWithin(lock.Path(), 2 * QuitSignals::kGrace)) {
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    FreedWithin(lock.Path(), QuitSignals::kGrace);
+  }
   return kExitOrderly;
 }
 

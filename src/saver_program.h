@@ -28,4 +28,8 @@ std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std:
 // speaks X11 or Wayland: a Qt platform of another kind chosen is one line and exit code 255.
 int RunSaver(const SaverOptions& options, QuitSignals& quitSignals);
 
+// mxq --end: ends the saver that runs on this desktop (its lock names it), as SIGTERM does, and
+// returns once its lock is free; one that has not gone by then is killed. 0 also when none runs.
+int EndRunningSaver();
+
 }  // namespace mxq

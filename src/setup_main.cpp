@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
   const mxq::Platform platform = mxq::ChoosePlatform();
   const mxq::InstanceLock lock = mxq::InstanceLock::ForDesktop(mxq::DesktopIdentity(platform));
   if (lock.state() == mxq::InstanceLock::State::kTaken) return mxq::kExitOrderly;
+  if (const std::string refusal = lock.Refusal("the setup"); !refusal.empty()) {
+    mxq::SayLine(refusal);
+    return mxq::kExitFailure;
+  }
 
   mxq::QuietenDesktopLibraries();
   if (!mxq::DesktopAnswers(platform)) return mxq::kExitCannotReachDesktop;

@@ -21,7 +21,38 @@ std::unique_ptr<Bus> Bus::OpenSystem() {
   return std::unique_ptr<Bus>(new Bus(bus));
 }
 
-Bus::~Bus() { sd_bus_flush_close_unref(bus_); }
+// A bus that never finished its greeting is closed as it is: flushing would wait for it.
+Bus::~Bus() {
+  if (Ready()) {
+    sd_bus_flush_close_unref(bus_);
+  } else {
+    sd_bus_close_unref(bus_);
+  }
+}
+
+bool Bus::Match(sd_bus_slot** slot, const char* sender, const char* path, const char* interface, const char* member,
+                Handler handler, void* data) {
+  return sd_bus_match_signal_async(bus_, slot, sender, path, interface, member, handler, nullptr, data) >= 0;
+}
+
+bool Bus::MatchRule(sd_bus_slot** slot, const char* rule, Handler handler, void* data) {
+  return sd_bus_add_match_async(bus_, slot, rule, handler, nullptr, data) >= 0;
+}
+
+bool Bus::Ready() const { return sd_bus_is_ready(bus_) > 0; }
+
+sd_bus_message* Bus::NewCall(const char* service, const char* path, const char* interface, const char* method) {
+  sd_bus_message* call = nullptr;
+  if (sd_bus_message_new_method_call(bus_, &call, service, path, interface, method) < 0) return nullptr;
+  sd_bus_message_set_auto_start(call, 0);
+  return call;
+}
+
+bool Bus::Send(sd_bus_slot** slot, sd_bus_message* call, Handler handler, void* data) {
+  const bool sent = call != nullptr && sd_bus_call_async(bus_, slot, call, handler, data, 0) >= 0;
+  sd_bus_message_unref(call);
+  return sent;
+}
 
 int Bus::Fd() const { return sd_bus_get_fd(bus_); }
 

@@ -2,11 +2,15 @@
 // asks and hears there, polled in the watcher's one loop. The session bus carries the screen-saver
 // service, gnome-session's inhibitors, mutter's idle monitor and the desktop's published states;
 // the system bus logind's word that the session locks.
+//
+// Nothing waits for the bus: every match is added, every name asked for and every question put
+// without waiting, and each answer is taken by its handler as the loop processes the bus. A bus
+// that accepts and never answers costs a hold heard late, never the saver.
 #pragma once
 
-#include <memory>
+#include <systemd/sd-bus.h>
 
-struct sd_bus;
+#include <memory>
 
 namespace mxq {
 
@@ -20,6 +24,22 @@ class Bus {
   Bus& operator=(const Bus&) = delete;
 
   sd_bus* Get() const { return bus_; }
+
+  // What an answer, a signal or a match's reply is handed to, as sd-bus calls it.
+  using Handler = sd_bus_message_handler_t;
+  // The signal's match, added without waiting for the bus; false when it cannot be sent.
+  bool Match(sd_bus_slot** slot, const char* sender, const char* path, const char* interface, const char* member,
+             Handler handler, void* data);
+  // The same for a match rule of the bus's own syntax (arg0=..., say).
+  bool MatchRule(sd_bus_slot** slot, const char* rule, Handler handler, void* data);
+  // Whether the bus has answered its greeting: it serves.
+  bool Ready() const;
+  // A method call to fill with its arguments, starting no service that is not running; nullptr
+  // when none can be made.
+  sd_bus_message* NewCall(const char* service, const char* path, const char* interface, const char* method);
+  // Sends the call (and lets go of it) without waiting: its answer or its error goes to the
+  // handler. False when it cannot be sent.
+  bool Send(sd_bus_slot** slot, sd_bus_message* call, Handler handler, void* data);
 
   // For the loop: the descriptor, the events to poll it for, and how long at most to wait (-1:
   // no limit), milliseconds.

@@ -35,8 +35,9 @@ class PublishedFlag {
                                     "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", "HasInhibitChanged"};
 
   // Follows the state from now on, asked once (without starting a service that is not running:
-  // then it is false). changed runs with the new state at each change heard, as the bus's
-  // messages are processed. Nothing when the bus refuses the match.
+  // then it is false) and without waiting: false until the answer. changed runs with the new
+  // state at each change heard or answered, as the bus's messages are processed. Nothing when the
+  // match cannot be sent.
   static std::unique_ptr<PublishedFlag> Start(Bus& bus, const Source& source, std::function<void(bool)> changed);
   ~PublishedFlag();
   PublishedFlag(const PublishedFlag&) = delete;
@@ -45,14 +46,15 @@ class PublishedFlag {
   // The state as last heard.
   bool Up() const { return up_; }
 
-  // What the signal's handler calls; not for the program's own use.
-  void Changed(sd_bus_message* signal);
+  // What the handlers of the signal and the answer call; not for the program's own use.
+  void Changed(sd_bus_message* message);
 
  private:
   explicit PublishedFlag(std::function<void(bool)> changed) : changed_(std::move(changed)) {}
 
   std::function<void(bool)> changed_;
   sd_bus_slot* match_ = nullptr;
+  sd_bus_slot* asked_ = nullptr;
   bool up_ = false;
 };
 

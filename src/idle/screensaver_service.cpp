@@ -5,6 +5,7 @@
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace mxq {
 
@@ -26,10 +27,9 @@ const sd_bus_vtable kMethods[] = {
 
 }  // namespace
 
-std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(Bus& bus, std::function<void()> released) {
-  // No queue: a program that owns the name already keeps it, and its holds.
-  if (sd_bus_request_name(bus.Get(), kName, 0) < 0) return nullptr;
-  std::unique_ptr<ScreenSaverService> service(new ScreenSaverService(bus, std::move(released)));
+std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(Bus& bus, std::function<void()> released,
+                                                              std::function<void()> refused) {
+  std::unique_ptr<ScreenSaverService> service(new ScreenSaverService(bus, std::move(released), std::move(refused)));
   // Applications call either path.
   const char* paths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
   for (int i = 0; i < 2; ++i) {
@@ -37,13 +37,29 @@ std::unique_ptr<ScreenSaverService> ScreenSaverService::Start(Bus& bus, std::fun
       return nullptr;
     }
   }
+  // No queue: a program that owns the name already keeps it, and its holds.
+  const int asked = sd_bus_request_name_async(
+      bus.Get(), &service->named_, kName, 0,
+      [](sd_bus_message* m, void* data, sd_bus_error*) {
+        std::uint32_t answer = 0;
+        constexpr std::uint32_t kPrimaryOwner = 1, kAlreadyOwner = 4;
+        const bool owned = sd_bus_message_is_method_error(m, nullptr) == 0 &&
+                           sd_bus_message_read(m, "u", &answer) >= 0 &&
+                           (answer == kPrimaryOwner || answer == kAlreadyOwner);
+        Of(data).owned_ = owned;
+        if (!owned) Of(data).refused_();
+        return 0;
+      },
+      service.get());
+  if (asked < 0) return nullptr;
   return service;
 }
 
 ScreenSaverService::~ScreenSaverService() {
   sd_bus_slot_unref(ownerChanges_);
+  sd_bus_slot_unref(named_);
   for (sd_bus_slot* slot : objects_) sd_bus_slot_unref(slot);
-  sd_bus_release_name(bus_.Get(), kName);
+  if (owned_) sd_bus_release_name_async(bus_.Get(), nullptr, kName, nullptr, nullptr);
 }
 
 int ScreenSaverService::Inhibit(sd_bus_message* call) {

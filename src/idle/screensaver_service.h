@@ -18,9 +18,12 @@ namespace mxq {
 
 class ScreenSaverService {
  public:
-  // Nothing when another program owns the name (then holds are that program's business).
-  // released runs when the last hold ends, as the bus's messages are processed.
-  static std::unique_ptr<ScreenSaverService> Start(Bus& bus, std::function<void()> released);
+  // Asks for the name without waiting; nothing when it cannot be asked. released runs when the
+  // last hold ends, refused when another program owns the name (then holds are that program's
+  // business, and the service is to be dropped once the bus's messages are processed), as the
+  // bus's messages are processed.
+  static std::unique_ptr<ScreenSaverService> Start(Bus& bus, std::function<void()> released,
+                                                   std::function<void()> refused);
   ~ScreenSaverService();
   ScreenSaverService(const ScreenSaverService&) = delete;
   ScreenSaverService& operator=(const ScreenSaverService&) = delete;
@@ -34,13 +37,17 @@ class ScreenSaverService {
   void OwnerChanged(sd_bus_message* signal);
 
  private:
-  ScreenSaverService(Bus& bus, std::function<void()> released) : bus_(bus), released_(std::move(released)) {}
+  ScreenSaverService(Bus& bus, std::function<void()> released, std::function<void()> refused)
+      : bus_(bus), released_(std::move(released)), refused_(std::move(refused)) {}
   // After a hold went: the last one's end is told, its memory given back, the match dropped.
   void Went();
 
   Bus& bus_;
   std::function<void()> released_;
+  std::function<void()> refused_;
   sd_bus_slot* objects_[2] = {nullptr, nullptr};
+  sd_bus_slot* named_ = nullptr;  // the name asked for
+  bool owned_ = false;
   sd_bus_slot* ownerChanges_ = nullptr;  // while holds stand
   Holds holds_;
 };

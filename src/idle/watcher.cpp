@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "idle/wayland_idle.h"
 #include "idle/x11_idle.h"
 #include "system/exit_codes.h"
+#include "system/heartbeat.h"
 #include "system/helpers.h"
 #include "system/instance_lock.h"
 #include "system/messages.h"
@@ -70,15 +72,21 @@ std::vector<char*> SaverEnvironment() {
   return variables;
 }
 
-// The saver running as a child of the watcher. Its standard error comes to the watcher through a
-// pipe, and each of its lines is passed on to the watcher's own once in the watcher's life: a saver
-// that says the same at every run (no layer shell on GNOME) is heard once. Its end is seen on its
-// pidfd, or where none can be had (seccomp, a kernel before 5.3) as the end of that pipe, whose
-// other end only the saver holds.
+// The saver running as a child of the watcher, supervised. Its standard error comes to the
+// watcher through a pipe, and each of its lines is passed on to the watcher's own once in the
+// watcher's life: a saver that says the same at every run (no layer shell on GNOME) is heard once.
+// Its end is seen on its pidfd, or where none can be had (seccomp, a kernel before 5.3) as the end
+// of that pipe, whose other end only the saver holds. Its heartbeat (system/heartbeat.h) comes on
+// a socket of its own: a saver silent for kSilenceLimit (stopped, hung in a call) is killed, and
+// the X server or the compositor frees the screen and the grabs with its connection.
 class SaverChild {
  public:
+  static constexpr auto kSilenceLimit = 3 * Heartbeat::kBeatPeriod;
+  static constexpr std::chrono::seconds kStartLimit{10};      // to the first beat: a slow display's start
+  static constexpr std::chrono::milliseconds kEndGrace{500};  // from SIGTERM to SIGKILL
+
   SaverChild(const std::string& program, const std::vector<std::string>& words, std::set<std::string>& said)
-      : said_(said) {
+      : said_(said), started_(std::chrono::steady_clock::now()) {
     std::vector<char*> argv;
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -91,39 +99,53 @@ class SaverChild {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     int ends[2] = {-1, -1};
     const bool piped = ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
+    int beats[2] = {-1, -1};
+    const bool beating = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, beats) == 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (piped) posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    if (beating) posix_spawn_file_actions_adddup2(&actions, beats[1], kBeatFd);
     std::vector<char*> environment = SaverEnvironment();
+    std::string variable = std::string(Heartbeat::kVariable) + "=" + std::to_string(kBeatFd);
+    if (beating) environment.insert(environment.end() - 1, variable.data());
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (piped) ::close(ends[1]);
+    if (beating) ::close(beats[1]);
     output_ = piped ? ends[0] : -1;
+    beats_ = beating ? beats[0] : -1;
     if (spawned != 0) {
       pid_ = -1;
       return;
     }
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
+  // The watcher ends, or gives way: its saver with it, a stopped or deaf one too.
   ~SaverChild() {
     if (pid_ >= 0) {
-      if (!Ended()) ::kill(pid_, SIGTERM);  // the watcher ends: its saver with it
+      if (!Ended()) {
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        if (!EndsWithin(kEndGrace)) ::kill(pid_, SIGKILL);
+      }
       ::waitpid(pid_, nullptr, 0);
     }
     PassOn();  // its last words
-    if (pidfd_ >= 0) ::close(pidfd_);
-    if (output_ >= 0) ::close(output_);
+    for (const int fd : {pidfd_, output_, beats_}) {
+      if (fd >= 0) ::close(fd);
+    }
   }
   SaverChild(const SaverChild&) = delete;
   SaverChild& operator=(const SaverChild&) = delete;
 
   bool Started() const { return pid_ >= 0; }
-  // Readable when the saver said something or ended.
+  // Readable when the saver said something, beat or ended.
   std::vector<pollfd> Watched() const {
     std::vector<pollfd> watched;
-    if (pidfd_ >= 0) watched.push_back({pidfd_, POLLIN, 0});
-    if (output_ >= 0) watched.push_back({output_, POLLIN, 0});
+    for (const int fd : {pidfd_, output_, beats_}) {
+      if (fd >= 0) watched.push_back({fd, POLLIN, 0});
+    }
     return watched;
   }
   bool Ended() {
@@ -145,14 +167,59 @@ class SaverChild {
       if (said_.insert(line).second) (void)!::write(STDERR_FILENO, line.data(), line.size());
     }
   }
+  // The beats that came; then whether the saver has been silent for too long. A saver without a
+  // heartbeat socket is never taken for silent.
+  bool Silent() {
+    char buffer[64];
+    while (beats_ >= 0 && ::read(beats_, buffer, sizeof buffer) > 0) {
+      lastBeat_ = std::chrono::steady_clock::now();
+      beaten_ = true;
+    }
+    return beats_ >= 0 && std::chrono::steady_clock::now() >= SilentFrom();
+  }
+  // How long the watcher may wait before it must look at the heartbeat again, milliseconds.
+  int MillisecondsToSilence() const {
+    if (beats_ < 0) return -1;
+    const auto left = SilentFrom() - std::chrono::steady_clock::now();
+    return std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()) + 1);
+  }
+  // Ends a saver that no longer answers: nothing it could do would free the screen sooner.
+  void Kill() {
+    if (pid_ >= 0) ::kill(pid_, SIGKILL);
+  }
 
  private:
+  static constexpr int kBeatFd = 3;  // in the saver
+
+  std::chrono::steady_clock::time_point SilentFrom() const {
+    return beaten_ ? lastBeat_ + kSilenceLimit : started_ + kStartLimit;
+  }
+  // Whether it ends within the time, its pidfd watched (else its pipe, else the time waited).
+  bool EndsWithin(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+      if (Ended()) return true;
+      pollfd watched{pidfd_ >= 0 ? pidfd_ : output_, POLLIN, 0};
+      const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
+      if (watched.fd < 0) {
+        ::poll(nullptr, 0, left);
+      } else if (::poll(&watched, 1, left) > 0 && pidfd_ < 0) {
+        PassOn();
+      }
+    }
+    return Ended();
+  }
+
   std::set<std::string>& said_;
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int output_ = -1;  // its standard error
+  int beats_ = -1;   // its heartbeat
   bool outputEnded_ = false;
   std::string pending_;  // a line begun
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point lastBeat_;
+  bool beaten_ = false;
 };
 
 // The saver's program: mxq-saver beside the watcher, else mxq, which runs the saver itself.
@@ -229,8 +296,8 @@ class Watcher {
     idle_ = OpenIdleSource(platform, bus_.get(), threshold);
     if (bus_) JoinBus();
     system_ = Bus::OpenSystem();
-    if (system_) lock_ = SessionLock::Start(*system_, [this] { giveWay_ = true; });
-    if (!lock_) system_.reset();  // nothing to hear there
+    if (system_) lock_ = SessionLock::Start(*system_, [this] { giveWay_ = true; });  // asked, not waited for
+    if (!lock_) system_.reset();                                                     // nothing to hear there
   }
 
   // Waits for the next word of the desktop, the bus or the saver; false once the quit request came.
@@ -242,8 +309,13 @@ class Watcher {
       for (const pollfd& saverWatched : saver_->Watched()) watched.push_back(saverWatched);
     }
     int wait = askIdle_ ? 0 : bus_ ? bus_->WaitMilliseconds() : -1;
+    const auto atMost = [&wait](int milliseconds) {
+      if (milliseconds >= 0 && (wait < 0 || wait > milliseconds)) wait = milliseconds;
+    };
+    if (system_) atMost(system_->WaitMilliseconds());
     // Looked at again every few seconds: a hold of the desktop's own setting, a bus to rejoin.
-    if ((heldOff_ || busLost_) && (wait < 0 || wait > kLookAgainMilliseconds)) wait = kLookAgainMilliseconds;
+    if (heldOff_ || busLost_) atMost(kLookAgainMilliseconds);
+    if (saver_) atMost(saver_->MillisecondsToSilence());
     if (::poll(watched.data(), watched.size(), wait) < 0) return true;
     return watched[0].revents == 0;  // the saver, if any, ends with the watcher
   }
@@ -251,18 +323,26 @@ class Watcher {
   // Acts on what came: the bus processed once a wake for every party on it, the saver run when due.
   void Act() {
     if (bus_ && !bus_->Process()) LeaveBus();
+    busServed_ |= bus_ && bus_->Ready();
     if (system_ && !system_->Process()) {  // no word of the session's lock from now on
       lock_.reset();
       system_.reset();
     }
+    if (serviceRefused_) ServedByAnother();
     if (!bus_ && busLost_ && (bus_ = Bus::OpenSession())) {
       busLost_ = false;
       JoinBus();
     }
-    // GNOME's blank or lock, KDE's: nothing of the saver would show; logind's lock: a locker comes,
-    // which needs the grabs.
+    // GNOME's blank or lock, KDE's: nothing of the saver would show; logind's lock or a sleep: a
+    // locker comes, which needs the grabs.
     if (giveWay_) {
       giveWay_ = false;
+      saver_.reset();
+    }
+    // A saver that no longer beats holds the screen and the grabs: freed at once.
+    if (saver_ && saver_->Silent()) {
+      SayOnce("the saver stopped answering; ended it, which frees the screen");
+      saver_->Kill();
       saver_.reset();
     }
     if (saver_) saver_->PassOn();
@@ -278,12 +358,11 @@ class Watcher {
       moment.idleAgain = idle_->IdleNow();
     }
     moment.saverRuns = saver_ != nullptr;
-    moment.held = (service_ && service_->Held()) || (kdeHolds_ && kdeHolds_->Up());
+    moment.held = (service_ && service_->Held()) || (session_ && session_->Held()) || (kdeHolds_ && kdeHolds_->Up());
     moment.shielded =
         std::any_of(shields_.begin(), shields_.end(), [](const auto& shield) { return shield && shield->Up(); });
     if (!SaverDue(moment)) return;
-    // Asked only when the saver is due: each costs a round trip.
-    if (session_ && session_->Held()) return;
+    // Asked only when the saver is due: it costs a round trip to the display.
     if (idle_->HeldOff()) {
       heldOff_ = true;
       return;
@@ -295,21 +374,34 @@ class Watcher {
   static constexpr int kLookAgainMilliseconds = IdleSource::kHeldOffRecheckMilliseconds;
 
   // The parties on the bus: the screen-saver service (a hold's end may bring the saver now),
-  // gnome-session's inhibitors, the desktop's shield, KDE's holds.
+  // gnome-session's inhibitors, the desktop's shield; KDE's holds once another program is heard to
+  // serve the holds. Nothing here waits for the bus.
   void JoinBus() {
-    service_ = ScreenSaverService::Start(*bus_, [this] { askIdle_ = true; });
+    service_ = ScreenSaverService::Start(
+        *bus_, [this] { askIdle_ = true; }, [this] { serviceRefused_ = true; });
     session_ = SessionInhibitors::Start(*bus_, [this] { askIdle_ = true; });
-    // The desktop's shields: one that comes up ends the saver under it (nothing of it would show).
-    const auto raised = [this](bool up) { giveWay_ |= up; };
-    shields_[0] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeShield, raised);
-    shields_[1] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeScreenSaver, raised);
-    // Where another program serves the holds (KDE Plasma): its shield, and what it publishes of
-    // the holds, whose end may bring the saver now.
-    if (!service_) {
-      shields_[2] = PublishedFlag::Start(*bus_, PublishedFlag::kOtherShield, raised);
-      kdeHolds_ = PublishedFlag::Start(*bus_, PublishedFlag::kKdeHolds, [this](bool held) { askIdle_ |= !held; });
-    }
-    busServed_ = service_ || session_ || shields_[0] || shields_[1];
+    shields_[0] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeShield, ShieldRaised());
+    shields_[1] = PublishedFlag::Start(*bus_, PublishedFlag::kGnomeScreenSaver, ShieldRaised());
+    if (!service_) ServedByAnother();
+  }
+
+  // The desktop's shields: one that comes up ends the saver under it (nothing of it would show).
+  std::function<void(bool)> ShieldRaised() {
+    return [this](bool up) { giveWay_ |= up; };
+  }
+
+  // Another program serves the holds (KDE Plasma): its shield, and what it publishes of the holds,
+  // whose end may bring the saver now.
+  void ServedByAnother() {
+    serviceRefused_ = false;
+    service_.reset();
+    if (!bus_) return;
+    shields_[2] = PublishedFlag::Start(*bus_, PublishedFlag::kOtherShield, ShieldRaised());
+    kdeHolds_ = PublishedFlag::Start(*bus_, PublishedFlag::kKdeHolds, [this](bool held) { askIdle_ |= !held; });
+  }
+
+  void SayOnce(const std::string& line) {
+    if (said_.insert(line + "\n").second) SayLine(line);
   }
 
   // The bus went, its holds with it: said once, and a new bus at the session's address joined.
@@ -352,8 +444,9 @@ class Watcher {
   bool askIdle_ = true;   // whether the desktop is idle now: at the start, and when a hold ends
   bool heldOff_ = false;  // the desktop's own setting held the saver off when it was due
   bool giveWay_ = false;
+  bool serviceRefused_ = false;  // another program owns the screen-saver service's name
   bool busLost_ = false;
-  bool busServed_ = false;  // the bus answered what it was asked
+  bool busServed_ = false;  // the bus answered its greeting
   bool toldNoSaver_ = false;
 };
 
@@ -367,8 +460,8 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     SayLine(AlreadyRuns(lock.Note()));
     return kExitOrderly;
   }
-  if (lock.state() == InstanceLock::State::kNotAFile) {
-    SayLine("the lock " + lock.Path().string() + " is not a regular file; remove it to start the idle watcher");
+  if (const std::string refusal = lock.Refusal("the idle watcher"); !refusal.empty()) {
+    SayLine(refusal);
     return kExitFailure;
   }
   if (!DesktopAnswers(platform)) return kExitCannotReachDesktop;

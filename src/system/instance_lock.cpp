@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace mxq {
@@ -25,7 +26,11 @@ InstanceLock::InstanceLock(const std::filesystem::path& file) : path_(file) {
     fd_ = -1;
     return;
   }
-  if (!opened) return;  // kUnavailable
+  if (!opened) {  // any other cause: one instance could not be told from several
+    state_ = State::kRefused;
+    error_ = errno;
+    return;
+  }
   int result;
   do {
     result = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -52,13 +57,30 @@ void InstanceLock::SetNote(std::string_view note) {
   (void)!::pwrite(fd_, line.data(), line.size(), 0);  // a note not written is only not read
 }
 
+std::string InstanceLock::Refusal(std::string_view what) const {
+  const std::string path = path_.string();
+  switch (state_) {
+    case State::kNotAFile:
+      return "the lock " + path + " is not a regular file; remove it to start " + std::string(what);
+    case State::kRefused:
+      return "cannot open the lock " + path + " (" + std::strerror(error_) +
+             "); make it and its folder yours to start " + std::string(what);
+    default:
+      return {};
+  }
+}
+
 InstanceLock InstanceLock::ForDesktop(std::string_view desktop) {
   const std::optional<std::filesystem::path> path = DefaultPath(desktop);
   return path ? InstanceLock(*path) : InstanceLock();
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(other.fd_), state_(other.state_), path_(std::move(other.path_)), note_(std::move(other.note_)) {
+    : fd_(other.fd_),
+      state_(other.state_),
+      path_(std::move(other.path_)),
+      note_(std::move(other.note_)),
+      error_(other.error_) {
   other.fd_ = -1;
   other.state_ = State::kUnavailable;
 }

@@ -17,6 +17,7 @@ class InstanceLock {
     kTaken,        // another instance holds the lock
     kUnavailable,  // no safe place for the lock: the saver runs without one
     kNotAFile,     // a folder, a link, a FIFO or a device where the lock file goes
+    kRefused,      // the file or its folder cannot be opened (its mode, a read-only file system)
   };
 
   // Takes the lock at the given file without waiting.
@@ -38,6 +39,9 @@ class InstanceLock {
   void SetNote(std::string_view note);
   // The holder's note, read when the lock was found taken; empty otherwise.
   const std::string& Note() const { return note_; }
+  // Why this process may not run, kNotAFile or kRefused, as a line for the user; empty
+  // otherwise. what: what it would have started ("the saver").
+  std::string Refusal(std::string_view what) const;
 
   // FileName(desktop) in $XDG_RUNTIME_DIR when that folder is the user's own and not writable by
   // others; else in a folder /tmp/mxq-<uid> of the user's own, made with mode 0700. Nothing when
@@ -56,6 +60,7 @@ class InstanceLock {
   State state_ = State::kUnavailable;
   std::filesystem::path path_;
   std::string note_;
+  int error_ = 0;  // errno of the open, kRefused
 };
 
 }  // namespace mxq

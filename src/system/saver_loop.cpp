@@ -10,9 +10,10 @@
 
 namespace mxq {
 
-void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit) {
+void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit, Heartbeat& heartbeat) {
   auto nextTick = std::chrono::steady_clock::now();
   while (!saver.Ended()) {
+    if (!heartbeat.Beat()) return;  // the watcher has gone
     const bool ticking = saver.WantsTicks();
     int wait = -1;
     if (ticking) {
@@ -24,6 +25,7 @@ void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit) {
       }
       wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
     }
+    wait = wait < 0 ? heartbeat.MillisecondsToBeat() : std::min(wait, heartbeat.MillisecondsToBeat());
     pollfd watched[] = {{quit.Fd(), POLLIN, 0}, {saver.Fd(), POLLIN, 0}};
     if (::poll(watched, ticking ? 1 : 2, wait) < 0) continue;  // a signal, which the quit signals' thread takes
     if (watched[0].revents != 0) return;                       // a quit request

@@ -4,13 +4,14 @@
 // Wake-ups: while the saver wants ticks, the tick alone wakes the loop, once every
 // kTickPeriod, and each tick reads what the display sent meanwhile (the word that the last
 // frame is done comes every frame: watched, it would wake the saver twice a frame); the
-// connection itself is not watched. While it wants none (nothing of it can be seen), only the
-// connection and the quit request wake it.
+// connection itself is not watched. While it wants none (nothing of it can be seen), the
+// connection, the quit request and the heartbeat (system/heartbeat.h) wake it.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "system/heartbeat.h"
 #include "system/quit_request.h"
 
 namespace mxq {
@@ -46,7 +47,8 @@ class DrivenSaver {
   virtual bool Ended() const = 0;
 };
 
-// Drives the saver until it has ended or the quit request comes (also one made before).
-void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit);
+// Drives the saver until it has ended, the quit request comes (also one made before) or the
+// watcher that runs it has gone; beats at every round.
+void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit, Heartbeat& heartbeat);
 
 }  // namespace mxq

@@ -128,11 +128,14 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
           options.idleSeconds = *seconds;
           break;
         }
+        case ProgramOption::Id::kEnd:
+          if (options.request == SaverOptions::Request::kRun) options.request = SaverOptions::Request::kEnd;
+          break;
         case ProgramOption::Id::kHelp:
           options.request = SaverOptions::Request::kHelp;
           break;
         case ProgramOption::Id::kVersion:
-          if (options.request == SaverOptions::Request::kRun) options.request = SaverOptions::Request::kVersion;
+          if (options.request != SaverOptions::Request::kHelp) options.request = SaverOptions::Request::kVersion;
           break;
       }
     } else if (setting != std::end(kSettingTable) && setting->kind == SettingInfo::Kind::kSwitch) {
@@ -225,6 +228,8 @@ RunKind KindOfRun(const CommandLine& commandLine, const SaverOptions& options) {
       return RunKind::kHelp;
     case SaverOptions::Request::kVersion:
       return RunKind::kVersion;
+    case SaverOptions::Request::kEnd:
+      return RunKind::kEnd;
     case SaverOptions::Request::kRun:
       break;
   }

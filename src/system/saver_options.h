@@ -26,7 +26,7 @@ class UsageError : public Exception {
 // The options that are no setting, declared once beside the settings table: parsing, --help and
 // the manual page follow it.
 struct ProgramOption {
-  enum class Id { kRoot, kWindowId, kDefaults, kIdle, kHelp, kVersion };
+  enum class Id { kRoot, kWindowId, kDefaults, kIdle, kEnd, kHelp, kVersion };
   Id id;
   std::string_view name;       // without its dashes
   std::string_view valueName;  // empty for an option that takes no value
@@ -44,12 +44,15 @@ inline constexpr ProgramOption kProgramOptions[] = {
     {ProgramOption::Id::kIdle, "idle", "SECONDS",
      "stay on this desktop and run the saver each time it has been idle for SECONDS (1 to 86400), never while an "
      "application holds the screen saver off"},
+    {ProgramOption::Id::kEnd, "end", "",
+     "end the saver that runs on this desktop, if one does, and return once it has gone: for a locker started next "
+     "(mxq --end; swaylock)"},
     {ProgramOption::Id::kHelp, "help", "", "print this text and end"},
     {ProgramOption::Id::kVersion, "version", "", "print the version and end"},
 };
 
 struct SaverOptions {
-  enum class Request { kRun, kHelp, kVersion };
+  enum class Request { kRun, kEnd, kHelp, kVersion };
 
   // Settings that override the file's for this run; they never reach the file.
   struct Override {
@@ -73,10 +76,12 @@ struct SaverOptions {
 };
 
 // What a run of the program does, decided once from its command line and its options; every
-// entry switches on it. --help and --version win over everything, then "/c" as the first word.
+// entry switches on it. --help and --version win over everything, then --end, then "/c" as the
+// first word.
 enum class RunKind {
   kSaver,        // the saver: windows of its own, or a daemon's window
   kIdleWatcher,  // --idle SECONDS
+  kEnd,          // --end: the running saver ended
   kSetup,        // the setup dialog
   kHelp,
   kVersion,

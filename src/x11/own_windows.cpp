@@ -1,6 +1,7 @@
 // The X11 saver's own windows: one per monitor, kept covering them, on top, with the keyboard and
 // the pointer, whose input goes to the run's Ending.
 #include <xcb/randr.h>
+#include <xcb/screensaver.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ void X11Saver::OpenOwn() {
 
   shown_ = host_ == Host::kBehindDialog;
   if (host_ == Host::kOwnWindows) {
+    WatchServerSaver();
+    if (ended_) return;  // nothing shown, nothing grabbed
     ending_.Watch();
     TakeGrabsAndShow();  // before the windows: held, each maps as it is made
   }
@@ -63,6 +66,17 @@ void X11Saver::OpenOwn() {
     if (xcb_flush(xcb_) <= 0) LostTheDisplay();
     SetUpKeyboard();
   }
+}
+
+void X11Saver::WatchServerSaver() {
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb_, &xcb_screensaver_id);
+  if (extension == nullptr || extension->present == 0) return;
+  serverSaverEvents_ = extension->first_event;
+  xcb_screensaver_select_input(xcb_, root_, XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+  // On already (its time and ours alike): the locker that it calls is on its way.
+  const Reply<xcb_screensaver_query_info_reply_t> info{
+      xcb_screensaver_query_info_reply(xcb_, xcb_screensaver_query_info(xcb_, root_), nullptr)};
+  ended_ |= info && info->state == XCB_SCREENSAVER_STATE_ON;
 }
 
 void X11Saver::SetUpKeyboard() {

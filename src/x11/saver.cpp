@@ -3,6 +3,7 @@
 #include "x11/saver.h"
 
 #include <xcb/randr.h>
+#include <xcb/screensaver.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,6 +139,10 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
   if (randrEvents_ != 0 &&
       (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvents_ + XCB_RANDR_NOTIFY)) {
     batch.monitorsChanged = true;
+    return;
+  }
+  if (serverSaverEvents_ != 0 && type == serverSaverEvents_ + XCB_SCREENSAVER_NOTIFY) {
+    batch.gone |= reinterpret_cast<const xcb_screensaver_notify_event_t&>(event).state == XCB_SCREENSAVER_STATE_ON;
     return;
   }
   if (xkbEvents_ != 0 && type == xkbEvents_) {

@@ -111,7 +111,9 @@ class X11Saver final : public DrivenSaver {
     bool any = false;
     bool monitorsChanged = false;
     std::optional<std::pair<int, int>> hostSize;
-    bool gone = false;  // the daemon's window destroyed, or a window manager closed one of ours
+    // The daemon's window destroyed, a window manager closed one of ours, or the X server's own
+    // screen saver came on above our own windows.
+    bool gone = false;
   };
 
   void OpenHost(std::uint32_t window);
@@ -127,6 +129,10 @@ class X11Saver final : public DrivenSaver {
   void PutIcon(xcb_window_t window);
   // Asks the window manager to make a managed window full screen, or to leave full screen.
   void AskFullScreen(const Surface& surface, bool fullScreen);
+  // The X server's own screen saver (MIT-SCREEN-SAVER): when it comes on, the saver gives the
+  // screen and the grabs up at once, for the locker that its coming starts (xss-lock), or for the
+  // server's own blank; on at the start, the run ends there.
+  void WatchServerSaver();
   void SetUpKeyboard();
   // The keymap as the server has it now.
   void ReadKeymap();
@@ -170,8 +176,9 @@ class X11Saver final : public DrivenSaver {
   bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
   static constexpr int kRaiseTicks = 5;
   int ticksSinceRaise_ = kRaiseTicks;
-  std::uint8_t randrEvents_ = 0;  // the first event code of RandR, 0 without it
-  std::uint8_t xkbEvents_ = 0;    // the event code of XKB, 0 without it
+  std::uint8_t randrEvents_ = 0;        // the first event code of RandR, 0 without it
+  std::uint8_t xkbEvents_ = 0;          // the event code of XKB, 0 without it
+  std::uint8_t serverSaverEvents_ = 0;  // the first event code of MIT-SCREEN-SAVER, 0 without it
   std::int32_t keyboardDevice_ = -1;
   Keyboard keys_;
 };

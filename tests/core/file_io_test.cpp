@@ -16,12 +16,14 @@
 
 #include "file_size_limit.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace mxq {
 namespace {
 
 namespace fs = std::filesystem;
 using State = FileRead::State;
+using testing::AsUnprivilegedUser;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
@@ -185,25 +187,6 @@ TEST_F(FileIoTest, SavesAtTheSameMomentAllSucceed) {
   const std::string last = ReadText(file_);
   EXPECT_TRUE(last == std::string(100, 'a') || last == std::string(101, 'b')) << last;
   EXPECT_EQ(Entries(), std::vector<std::string>{"WUBL.INI"});
-}
-
-// Runs the check as an unprivileged user, so that permissions hold even when the tests run as
-// root; the folder and its files are handed to that user first.
-bool AsUnprivilegedUser(const fs::path& folder, const std::function<bool()>& check) {
-  if (::geteuid() != 0) return check();
-  constexpr uid_t kNobody = 65534;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
-  }
-  if (::chown(folder.c_str(), kNobody, kNobody) != 0) return false;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-    std::_Exit(dropped && check() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(FileIoTest, NoPermissionFailsAndLeavesTheOldFile) {

@@ -14,7 +14,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import MXQ, MXQ_IDLE, Desktop, descendants, one_line_of_ours, sleeps, wait_until
+from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, Desktop, as_nobody, descendants, home_for_nobody,
+                     one_line_of_ours, sleeps, wait_until)
 
 IDLE = 2  # seconds
 
@@ -131,7 +132,8 @@ class StateService:
 
 
 # logind as the watcher asks it on the system bus: the session of $XDG_SESSION_ID "c1" (or of any
-# process), which sends Lock on each line "lock" and prints "locked".
+# process), which sends the session's Lock on each line "lock" and the manager's PrepareForSleep
+# on each line "sleep", and prints "told" once the signal is out.
 LOGIND = """
 from gi.repository import Gio, GLib
 XML = '''<node><interface name="org.freedesktop.login1.Manager">
@@ -144,13 +146,29 @@ bus.register_object("/org/freedesktop/login1", Gio.DBusNodeInfo.new_for_xml(XML)
                     lambda *a: a[-1].return_value(GLib.Variant("(o)", (SESSION,))), None, None)
 Gio.bus_own_name_on_connection(bus, "org.freedesktop.login1", 0, lambda *_: print("owned", flush=True), None)
 def line(channel, condition):
-    channel.readline()
-    bus.emit_signal(None, SESSION, "org.freedesktop.login1.Session", "Lock", None)
+    if channel.readline().strip() == "sleep":
+        bus.emit_signal(None, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                        GLib.Variant("(b)", (True,)))
+    else:
+        bus.emit_signal(None, SESSION, "org.freedesktop.login1.Session", "Lock", None)
     bus.flush_sync(None)
-    print("locked", flush=True)
+    print("told", flush=True)
     return True
 GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, line)
 GLib.MainLoop().run()
+"""
+
+
+# A bus that takes connections and never says a word: a daemon that hangs.
+SILENT_BUS = """
+import socket, sys, time
+server = socket.socket(socket.AF_UNIX)
+server.bind(sys.argv[1])
+server.listen(16)
+print("listening", flush=True)
+held = []
+while True:
+    held.append(server.accept()[0])
 """
 
 
@@ -318,28 +336,145 @@ class PlasmaHoldsTest(unittest.TestCase):
                         f"idle all along: the saver comes; watcher {watcher.poll()}")
 
 
+def private_system_bus(test, desktop):
+    """A system bus of the test's own in the desktop's environment, with the session "c1"."""
+    system = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                               "--address=unix:path=" + os.path.join(desktop.home, "system")],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    test.addCleanup(IdleTest.end, system)
+    desktop.env.update(DBUS_SYSTEM_BUS_ADDRESS=system.stdout.readline().strip(), XDG_SESSION_ID="c1")
+
+
 class SessionLockTest(unittest.TestCase):
-    def test_loginds_lock_ends_the_saver_for_the_locker_that_comes(self):
+    """logind's word that a locker comes: the session locks, or the machine goes to sleep."""
+
+    def test_loginds_lock_and_sleep_end_the_saver_for_the_locker_that_comes(self):
+        for word in ("lock", "sleep"):
+            with self.subTest(word):
+                desktop = Desktop(400, 300)
+                self.addCleanup(desktop.close)
+                private_system_bus(self, desktop)
+                logind = subprocess.Popen(["/usr/bin/python3", "-c", LOGIND], env=desktop.env, stdin=subprocess.PIPE,
+                                          stdout=subprocess.PIPE, text=True)
+                self.addCleanup(IdleTest.end, logind)
+                self.assertEqual(logind.stdout.readline().strip(), "owned")
+                watcher = start_watcher(self, desktop)
+                self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE),
+                                f"the saver comes; watcher {watcher.poll()}")
+                logind.stdin.write(word + "\n")
+                logind.stdin.flush()
+                self.assertEqual(logind.stdout.readline().strip(), "told")
+                self.assertTrue(wait_until(lambda: not shown(desktop), 10), f"{word}: the saver gives way")
+                desktop.xdotool("mousemove_relative", "1", "0")
+                self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE),
+                                "and the next idle time brings it again")
+                self.assertIsNone(watcher.poll())
+
+
+class ServerSaverLockTest(unittest.TestCase):
+    """The usual locker of a bare window manager: xss-lock runs i3lock when the X server's own screen
+    saver comes on, which is later than the saver. i3lock takes both grabs, trying for a short while,
+    and gives up when it cannot have them."""
+
+    def test_the_locker_that_the_servers_saver_starts_locks_over_the_saver(self):
         desktop = Desktop(400, 300)
         self.addCleanup(desktop.close)
-        system = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
-                                   "--address=unix:path=" + os.path.join(desktop.home, "system")],
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(IdleTest.end, system)
-        desktop.env.update(DBUS_SYSTEM_BUS_ADDRESS=system.stdout.readline().strip(), XDG_SESSION_ID="c1")
-        logind = subprocess.Popen(["/usr/bin/python3", "-c", LOGIND], env=desktop.env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, text=True)
-        self.addCleanup(IdleTest.end, logind)
-        self.assertEqual(logind.stdout.readline().strip(), "owned")
+        desktop.run(["xset", "s", str(3 * IDLE)], check=True)
+        locker = subprocess.Popen(["xss-lock", "--", "i3lock", "--nofork", "--color=00ff00"], env=desktop.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(IdleTest.end, locker)
+        self.addCleanup(lambda: subprocess.run(["pkill", "-KILL", "-x", "i3lock"]))
         watcher = start_watcher(self, desktop)
         self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE), f"the saver comes; watcher {watcher.poll()}")
-        logind.stdin.write("lock\n")
-        logind.stdin.flush()
-        self.assertEqual(logind.stdout.readline().strip(), "locked")
-        self.assertTrue(wait_until(lambda: not shown(desktop), 10), "the lock ends the saver")
-        desktop.xdotool("mousemove_relative", "1", "0")
-        self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE), "and the next idle time brings it again")
-        self.assertIsNone(watcher.poll())
+        locked = lambda: desktop.probe("geometry", "i3lock") != ""
+        self.assertTrue(wait_until(locked, 10 * IDLE), "the server's saver comes on, and i3lock locks")
+        self.assertFalse(shown(desktop), "the saver gave the screen up")
+        desktop.xdotool("key", "x")  # the user is back: the server's blank goes, the lock stays
+        self.assertTrue(wait_until(lambda: desktop.colours(0, 0, 100, 100)["nonblack"] == 100 * 100, 10),
+                        "the lock is what the screen shows")
+        end = time.monotonic() + 3 * IDLE
+        while time.monotonic() < end:  # idle again under the lock: no saver shows over it
+            self.assertTrue(locked(), "still locked")
+            self.assertFalse(shown(desktop), "no saver over the lock")
+            time.sleep(0.2)
+
+    def test_with_nobody_listening_the_servers_own_blank_takes_over(self):
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        saver = desktop.start()
+        self.addCleanup(saver.stop)
+        self.assertIsNotNone(desktop.window("Patterns"))
+        self.assertTrue(desktop.frames(5))
+        desktop.run(["xset", "s", "activate"], check=True)
+        self.assertEqual(saver.wait(timeout=10), 0, "it ends for the server's saver")
+        self.assertEqual(saver.error, "")
+        # Started while the server's saver is on, it ends at once, grabbing and showing nothing.
+        desktop.run(["xset", "s", "activate"], check=True)
+        again = desktop.start()
+        self.addCleanup(again.stop)
+        self.assertEqual(again.wait(timeout=10), 0)
+        self.assertEqual(again.error, "")
+
+
+class HungSaverTest(unittest.TestCase):
+    """A saver whose loop has stopped (SIGSTOP stands for a hang) must not keep the screen: the watcher
+    hears no heartbeat, ends it for good, and the X server frees the screen and the grabs."""
+
+    def setUp(self):
+        self.desktop = Desktop(400, 300)
+        self.addCleanup(self.desktop.close)
+        self.watcher = start_watcher(self, self.desktop)
+
+    def stopped_saver(self):
+        self.assertTrue(wait_until(lambda: shown(self.desktop), 10 * IDLE),
+                        f"the saver comes; watcher {self.watcher.poll()}")
+        self.assertTrue(self.desktop.frames(5))
+        (pid, _), = descendants(self.watcher.pid).items()
+        os.kill(pid, signal.SIGSTOP)
+        self.addCleanup(lambda: subprocess.run(["kill", "-KILL", str(pid)], capture_output=True))
+        return pid
+
+    def test_a_stopped_saver_is_ended_and_the_next_idle_time_brings_a_new_one(self):
+        pid = self.stopped_saver()
+        self.desktop.xdotool("key", "x")
+        self.assertTrue(wait_until(lambda: not shown(self.desktop), 10), "the screen is freed")
+        self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{pid}"), 10), "the stopped saver is gone")
+        self.desktop.xdotool("mousemove_relative", "1", "0")
+        self.assertTrue(wait_until(lambda: shown(self.desktop), 10 * IDLE), "the next idle time brings a saver")
+        self.assertIsNone(self.watcher.poll())
+        self.watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(self.watcher.wait(timeout=10), 0)
+        self.assertEqual(one_line_of_ours(self, self.watcher.stderr.read()),
+                         "mxq: the saver stopped answering; ended it, which frees the screen")
+
+    def test_the_watchers_end_leaves_no_saver_behind(self):
+        pid = self.stopped_saver()
+        self.watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(self.watcher.wait(timeout=10), 0)
+        self.assertFalse(os.path.exists(f"/proc/{pid}"), "the stopped saver went with the watcher")
+        self.assertTrue(wait_until(lambda: not shown(self.desktop), 10), "the screen is freed")
+
+
+class SilentBusTest(unittest.TestCase):
+    """A bus that takes the connection and never answers costs a hold heard late, never the saver."""
+
+    def test_a_silent_session_or_system_bus_keeps_no_saver_away(self):
+        for variable in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
+            with self.subTest(variable):
+                desktop = Desktop(400, 300)
+                self.addCleanup(desktop.close)
+                path = os.path.join(desktop.home, "silent")
+                bus = subprocess.Popen(["/usr/bin/python3", "-c", SILENT_BUS, path], stdout=subprocess.PIPE, text=True)
+                self.addCleanup(IdleTest.end, bus)
+                self.assertEqual(bus.stdout.readline().strip(), "listening")
+                desktop.env[variable] = "unix:path=" + path
+                watcher = start_watcher(self, desktop)
+                self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE),
+                                f"the saver comes; watcher {watcher.poll()}")
+                desktop.xdotool("key", "x")
+                self.assertTrue(wait_until(lambda: not shown(desktop), 10), "a key ends it")
+                watcher.send_signal(signal.SIGTERM)
+                self.assertEqual(watcher.wait(timeout=10), 0, "and the watcher ends at once")
 
 
 class LostBusTest(unittest.TestCase):
@@ -541,6 +676,31 @@ class IdleValuesTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(one_line_of_ours(self, done.stderr),
                          "mxq: --idle: '0' is not a number of seconds from 1 to 86400")
+        self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing started")
+
+
+class LockRefusedTest(unittest.TestCase):
+    @unittest.skipIf(os.geteuid() != 0, "runs the programs as another user, which needs root")
+    def test_a_runtime_folder_the_user_cannot_write_in_is_one_line_and_1(self):
+        # As an ordinary user: root writes anywhere. Several watchers or savers at once would each
+        # run a saver at the same idle time.
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        home, (mxq, _, _), sanitizers = home_for_nobody("mxq-lock-", [MXQ, MXQ_SAVER, MXQ_IDLE])
+        self.addCleanup(shutil.rmtree, home, True)
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime)
+        os.chown(runtime, NOBODY, NOBODY)
+        os.chmod(runtime, 0o500)
+        env = dict(desktop.env, HOME=home, XDG_RUNTIME_DIR=runtime, **sanitizers)
+        lock = os.path.join(runtime, f"mxq-%sx11_{desktop.display}.lock")
+        for words, what, name in (([], "the saver", ""), (["--idle", "2"], "the idle watcher", "idle_")):
+            with self.subTest(what):
+                done = subprocess.run(as_nobody(mxq, *words), env=env, capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(one_line_of_ours(self, done.stderr),
+                                 f"mxq: cannot open the lock {lock % name} (Permission denied); make it and its "
+                                 f"folder yours to start {what}")
         self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing started")
 
 

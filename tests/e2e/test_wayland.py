@@ -393,6 +393,39 @@ class IdleWatcherTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not self.covered(), 30), "a key ends it")
 
 
+@unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
+class SwayLockTest(unittest.TestCase):
+    """The README's swayidle line, with shorter times: the saver, then swaylock (on sway's layer shell,
+    as sway 1.7 has no session lock), which must be what the outputs show, with the keys its own."""
+
+    GREEN = (0, 255, 0)
+
+    def test_the_lock_comes_up_over_the_saver_and_takes_the_first_key(self):
+        sway, keyboard = with_keyboard(self, Sway())
+        mxq = sway.mxq
+        lock = "swaylock -f -c 00ff00"
+        idle = subprocess.Popen(sway.as_nobody("swayidle", "-w", "timeout", "2", f"{mxq} &",
+                                               "timeout", "5", f"{mxq} --end; {lock}"),
+                                env=sway.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (idle.kill(), idle.wait()))
+        self.addCleanup(lambda: subprocess.run(["pkill", "-KILL", "-x", "swaylock"]))
+        self.addCleanup(lambda: subprocess.run(["pkill", "-KILL", "-f", f"^{mxq}"]))
+
+        def showing(test):
+            shots = [sway.shot(name) for name in OUTPUTS]
+            return all(shot and test(shot[2], sum(shot[2].values())) for shot in shots)
+        self.assertTrue(wait_until(lambda: showing(lambda counts, _: counts.get(RED, 0) == 0 and drawn(counts) > 0), 30),
+                        "the saver covers every output")
+        self.assertTrue(wait_until(lambda: showing(lambda counts, total: counts.get(self.GREEN, 0) == total), 30),
+                        "then the lock is what every output shows")
+        self.assertEqual(subprocess.run(["pgrep", "-f", f"^{mxq}"], capture_output=True).stdout, b"",
+                         "the saver has gone")
+        self.assertTrue(keyboard.tell("key x"))  # the lock takes it: its ring shows a key typed
+        self.assertTrue(wait_until(lambda: showing(lambda counts, total: total > counts.get(self.GREEN, 0) > total // 2)),
+                        "the lock took the key")
+        self.assertEqual(subprocess.run(["pgrep", "-x", "swaylock"], capture_output=True).returncode, 0, "still locked")
+
+
 @unittest.skipIf(os.geteuid() != 0, "runs kwin as another user, which needs root")
 class KWinIdleWatcherTest(unittest.TestCase):
     """mxq --idle on KDE Plasma's KWin, which offers ext-idle-notify-v1 beside KDE's older idle

@@ -49,8 +49,8 @@ TEST(DescriptionsTest, TheManualPageSaysEveryOptionKeyExitCodeAndDesktop) {
            ".B \\(dqMXQ\\(dq mxq \\-\\-root \\-\\-defaults \\en\n",
            ".B XSECURELOCK_SAVER=/usr/bin/mxq xsecurelock\n",
            ".B gsettings set org.mate.screensaver themes \\(dq[\\(aqscreensavers\\-mxq\\(aq]\\(dq\n",
-           ".B swayidle \\-w timeout 300 \\(aqmxq &\\(aq timeout 600 \\(aqswaylock \\-f\\(aq before\\-sleep "
-           "\\(aqswaylock \\-f\\(aq\n",
+           ".B swayidle \\-w timeout 300 \\(aqmxq &\\(aq timeout 600 \\(aqmxq \\-\\-end; swaylock \\-f\\(aq "
+           "before\\-sleep \\(aqmxq \\-\\-end; swaylock \\-f\\(aq\n",
        }) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\nin\n" << page;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace mxq {
 namespace {
@@ -51,6 +52,36 @@ TEST(InstanceLockTest, SomethingOtherThanAFileAtThePathIsTold) {
     EXPECT_EQ(InstanceLock(path).state(), State::kNotAFile) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "the link is not followed";
+}
+
+TEST(InstanceLockTest, ALockThatCannotBeOpenedIsRefusedWithWhy) {
+  // A file at mode 000, and a folder the user may not write in: neither may let a second
+  // instance run beside the first.
+  struct Case {
+    const char* what;
+    std::filesystem::perms file;  // unknown: no file
+    std::filesystem::perms folder;
+  };
+  const Case cases[] = {{"file at 000", std::filesystem::perms::none, std::filesystem::perms::owner_all},
+                        {"folder at 0500", std::filesystem::perms::unknown, std::filesystem::perms(0500)}};
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    const auto file = dir / "mxq.lock";
+    if (c.file != std::filesystem::perms::unknown) {
+      testing::WriteText(file, "");
+      std::filesystem::permissions(file, c.file);
+    }
+    std::filesystem::permissions(dir.path(), c.folder);
+    EXPECT_TRUE(testing::AsUnprivilegedUser(dir.path(), [&] {
+      const InstanceLock lock(file);
+      return lock.state() == State::kRefused &&
+             lock.Refusal("the saver") == "cannot open the lock " + file.string() +
+                                              " (Permission denied); make it and its folder yours to start the saver";
+    })) << c.what;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  }
+  testing::TempDir dir;
+  EXPECT_EQ(InstanceLock(dir / "mxq.lock").Refusal("the saver"), "") << "held";
 }
 
 TEST(InstanceLockTest, AKilledHolderFreesTheLock) {

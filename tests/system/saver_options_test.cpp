@@ -105,6 +105,9 @@ TEST(RunKindTest, DecidedOnceFromTheWordsAndTheOptions) {
       {"--idle 300 --root", RunKind::kIdleWatcher},
       {"/c --help", RunKind::kHelp},
       {"--idle 5 --version", RunKind::kVersion},
+      {"/c --end", RunKind::kEnd},
+      {"--idle 300 --end", RunKind::kEnd},
+      {"--end --version", RunKind::kVersion},
   };
   for (const auto& [commandLine, kind] : cases) {
     const CommandLine words(commandLine);
