@@ -16,6 +16,9 @@ class IdleSource {
   virtual bool Crossed() = 0;
   // Whether the desktop has been idle for the threshold now.
   virtual bool IdleNow() = 0;
+  // Whether input came after an idle stretch of the threshold (the user is back), as read by the
+  // last Crossed; each return once. False where the desktop does not tell it (mutter).
+  virtual bool CameBack() { return false; }
   // Whether the desktop's own setting holds the saver off now (X11: the server's screen saver or
   // power saving turned off since the watcher started, as xdg-screensaver suspend does). Asked
   // when the saver is due, and while it holds, every kHeldOffRecheck.

@@ -77,13 +77,16 @@ std::vector<char*> SaverEnvironment() {
 // watcher's life: a saver that says the same at every run (no layer shell on GNOME) is heard once.
 // Its end is seen on its pidfd, or where none can be had (seccomp, a kernel before 5.3) as the end
 // of that pipe, whose other end only the saver holds. Its heartbeat (system/heartbeat.h) comes on
-// a socket of its own: a saver silent for kSilenceLimit (stopped, hung in a call) is killed, and
-// the X server or the compositor frees the screen and the grabs with its connection.
+// a socket of its own: a saver silent for kSilenceLimit (stopped, hung in a call), or for
+// kAfterInput once the user is back, is killed, and the X server or the compositor frees the
+// screen and the grabs with its connection.
 class SaverChild {
  public:
   static constexpr auto kSilenceLimit = 3 * Heartbeat::kBeatPeriod;
   static constexpr std::chrono::seconds kStartLimit{10};      // to the first beat: a slow display's start
   static constexpr std::chrono::milliseconds kEndGrace{500};  // from SIGTERM to SIGKILL
+  // From input to a beat: a healthy saver ends on it or beats within its period.
+  static constexpr auto kAfterInput = Heartbeat::kBeatPeriod + std::chrono::milliseconds(500);
 
   SaverChild(const std::string& program, const std::vector<std::string>& words, std::set<std::string>& said)
       : said_(said), started_(std::chrono::steady_clock::now()) {
@@ -174,8 +177,14 @@ class SaverChild {
     while (beats_ >= 0 && ::read(beats_, buffer, sizeof buffer) > 0) {
       lastBeat_ = std::chrono::steady_clock::now();
       beaten_ = true;
+      inputAt_.reset();  // it beats after the input: it lives
     }
     return beats_ >= 0 && std::chrono::steady_clock::now() >= SilentFrom();
+  }
+  // The user is back (the desktop's idle time went to zero): a saver that has beaten before must
+  // now end or beat again soon.
+  void UserBack() {
+    if (beaten_ && !inputAt_) inputAt_ = std::chrono::steady_clock::now();
   }
   // How long the watcher may wait before it must look at the heartbeat again, milliseconds.
   int MillisecondsToSilence() const {
@@ -192,7 +201,8 @@ class SaverChild {
   static constexpr int kBeatFd = 3;  // in the saver
 
   std::chrono::steady_clock::time_point SilentFrom() const {
-    return beaten_ ? lastBeat_ + kSilenceLimit : started_ + kStartLimit;
+    if (!beaten_) return started_ + kStartLimit;
+    return inputAt_ ? std::min(lastBeat_ + kSilenceLimit, *inputAt_ + kAfterInput) : lastBeat_ + kSilenceLimit;
   }
   // Whether it ends within the time, its pidfd watched (else its pipe, else the time waited).
   bool EndsWithin(std::chrono::milliseconds time) {
@@ -220,6 +230,7 @@ class SaverChild {
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point lastBeat_;
   bool beaten_ = false;
+  std::optional<std::chrono::steady_clock::time_point> inputAt_;  // the user back, no beat since
 };
 
 // The saver's program: mxq-saver beside the watcher, else mxq, which runs the saver itself.
@@ -339,6 +350,8 @@ class Watcher {
       giveWay_ = false;
       saver_.reset();
     }
+    const bool crossed = idle_->Crossed();
+    if (const bool back = idle_->CameBack(); back && saver_) saver_->UserBack();
     // A saver that no longer beats holds the screen and the grabs: freed at once.
     if (saver_ && saver_->Silent()) {
       SayOnce("the saver stopped answering; ended it, which frees the screen");
@@ -348,7 +361,7 @@ class Watcher {
     if (saver_) saver_->PassOn();
     if (saver_ && saver_->Ended()) saver_.reset();
     WatchedMoment moment;
-    moment.crossed = idle_->Crossed();
+    moment.crossed = crossed;
     if (heldOff_ && !idle_->HeldOff()) {
       heldOff_ = false;
       askIdle_ = true;

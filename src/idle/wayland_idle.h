@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <utility>
 
 #include "idle/idle_source.h"
 
@@ -29,6 +30,7 @@ class WaylandIdle : public IdleSource {
   int Fd() const override;
   bool Crossed() override;
   bool IdleNow() override { return idle_; }
+  bool CameBack() override { return std::exchange(cameBack_, false); }
 
   // What the listeners call; not for the program's own use.
   void Global(wl_registry* registry, unsigned name, const char* interface, unsigned version);
@@ -36,7 +38,10 @@ class WaylandIdle : public IdleSource {
     idle_ = true;
     crossed_ = true;
   }
-  void Resumed() { idle_ = false; }
+  void Resumed() {
+    idle_ = false;
+    cameBack_ = true;
+  }
 
  private:
   // Lets go of everything, the connection last.
@@ -51,6 +56,7 @@ class WaylandIdle : public IdleSource {
   org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
   bool idle_ = false;
   bool crossed_ = false;
+  bool cameBack_ = false;
 };
 
 }  // namespace mxq

@@ -55,20 +55,26 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
   if (counter_ == 0) fail("the X server has no IDLETIME counter");
 
   // Told each time the idle time rises through the threshold: after every stretch of input,
-  // once, and never while input comes.
-  alarm_ = xcb_generate_id(xcb_);
+  // once, and never while input comes; and at the first input after it.
+  alarm_ = Alarm(XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION);
+  backAlarm_ = Alarm(XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION);
+  serverSaverAtStart_ = ServerSaverOn();
+  powerSavingAtStart_ = PowerSavingOn();
+}
+
+xcb_sync_alarm_t X11Idle::Alarm(std::uint32_t transition) {
+  const xcb_sync_alarm_t alarm = xcb_generate_id(xcb_);
   const xcb_sync_int64_t value = Int64(threshold_.count());
   const xcb_sync_int64_t delta = Int64(0);
   const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE | XCB_SYNC_CA_TEST_TYPE |
                              XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
   // clang-format off
-  const std::uint32_t values[] = {counter_,    XCB_SYNC_VALUETYPE_ABSOLUTE, static_cast<std::uint32_t>(value.hi),
-                                  value.lo,    XCB_SYNC_TESTTYPE_POSITIVE_TRANSITION,
+  const std::uint32_t values[] = {counter_,   XCB_SYNC_VALUETYPE_ABSOLUTE, static_cast<std::uint32_t>(value.hi),
+                                  value.lo,   transition,
                                   static_cast<std::uint32_t>(delta.hi), delta.lo, 1};
   // clang-format on
-  xcb_sync_create_alarm(xcb_, alarm_, mask, values);
-  serverSaverAtStart_ = ServerSaverOn();
-  powerSavingAtStart_ = PowerSavingOn();
+  xcb_sync_create_alarm(xcb_, alarm, mask, values);
+  return alarm;
 }
 
 bool X11Idle::ServerSaverOn() {
@@ -91,10 +97,10 @@ X11Idle::~X11Idle() { xcb_disconnect(xcb_); }
 bool X11Idle::Crossed() {
   bool crossed = false;
   while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(xcb_)}) {
-    if ((event->response_type & 0x7F) == firstEvent_ + XCB_SYNC_ALARM_NOTIFY &&
-        reinterpret_cast<const xcb_sync_alarm_notify_event_t*>(event.get())->alarm == alarm_) {
-      crossed = true;
-    }
+    if ((event->response_type & 0x7F) != firstEvent_ + XCB_SYNC_ALARM_NOTIFY) continue;
+    const xcb_sync_alarm_t alarm = reinterpret_cast<const xcb_sync_alarm_notify_event_t*>(event.get())->alarm;
+    crossed |= alarm == alarm_;
+    cameBack_ |= alarm == backAlarm_;
   }
   if (xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
   return crossed;

@@ -447,6 +447,17 @@ class HungSaverTest(unittest.TestCase):
         self.assertEqual(one_line_of_ours(self, self.watcher.stderr.read()),
                          "mxq: the saver stopped answering; ended it, which frees the screen")
 
+    def test_a_healthy_saver_that_input_does_not_end_lives_on(self):
+        self.assertTrue(wait_until(lambda: shown(self.desktop), 10 * IDLE),
+                        f"the saver comes; watcher {self.watcher.poll()}")
+        for _ in range(3):
+            self.desktop.xdotool("key", "shift")  # the user is back, with a key that yields no character
+            self.assertTrue(self.desktop.frames(150), "it draws on, beating")
+        self.assertTrue(shown(self.desktop))
+        self.watcher.send_signal(signal.SIGTERM)
+        self.assertEqual(self.watcher.wait(timeout=10), 0)
+        self.assertEqual(self.watcher.stderr.read(), "", "not taken for hung")
+
     def test_the_watchers_end_leaves_no_saver_behind(self):
         pid = self.stopped_saver()
         self.watcher.send_signal(signal.SIGTERM)

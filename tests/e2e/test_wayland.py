@@ -382,6 +382,18 @@ class IdleWatcherTest(unittest.TestCase):
         self.assertEqual(watcher.wait(timeout=10), 0)
         self.assertTrue(wait_until(lambda: not self.covered(), 30), "its saver ends with it")
 
+    def test_a_stopped_saver_is_ended_on_the_next_key(self):
+        watcher = self.sway.start("--idle", str(self.IDLE))
+        self.addCleanup(lambda: (watcher.kill(), watcher.wait()))
+        self.assertTrue(wait_until(self.covered, 30), f"the saver comes; watcher {watcher.poll()}")
+        (pid, _), = descendants(watcher.pid).items()
+        os.kill(pid, signal.SIGSTOP)
+        self.addCleanup(lambda: subprocess.run(["kill", "-KILL", str(pid)], capture_output=True))
+        self.assertTrue(self.keyboard.tell("key x"))
+        self.assertTrue(wait_until(lambda: not self.covered(), 10), "the compositor drops the stopped saver's surfaces")
+        self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{pid}"), 10), "it was ended")
+        self.assertTrue(wait_until(self.covered, 30), "and the next idle time brings a new one")
+
     def test_a_qt_platform_of_xcb_concerns_the_dialog_only(self):
         # Set for every Qt program, as many users of a Wayland session do: the watcher still
         # watches the compositor, and its saver covers the outputs natively.
