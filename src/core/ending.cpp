@@ -11,6 +11,10 @@ void Ending::Watch() {
   MouseOrigin.reset();
 }
 
+void Ending::Rebase() {
+  if (watching_) MouseOrigin.reset();
+}
+
 bool Ending::KeyPressed(Key key) { return key == Key::kCharacter && End(); }
 
 bool Ending::LeftPressed() {

@@ -27,6 +27,10 @@ class Ending {
   // keep the position already seen. Until then the origin is (0, 0).
   void Watch();
 
+  // The desktop's pixels moved under the pointer (a change of monitors or outputs, which moves no
+  // pointer): its next position is only recorded, as its origin anew.
+  void Rebase();
+
   // Each says whether the saver ends now. Once it has ended, every later event says no.
   bool KeyPressed(Key key);
   bool LeftPressed();

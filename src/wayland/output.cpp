@@ -93,11 +93,24 @@ void WaylandOutput::Described() {
   } else {
     Resize();
   }
+  // Described anew: the compositor changed something of its outputs (a place, which the
+  // geometry's numbers may not show, a scale, a mode), and may have moved the pointer with it.
+  if (told_) owner_.moved();
+  TellIfMoved();
 }
 
 void WaylandOutput::FractionalScale(std::uint32_t scale) {
   fractionalScale_ = scale;
   Resize();
+  TellIfMoved();
+}
+
+void WaylandOutput::TellIfMoved() {
+  const Layout now{x_, y_, width_, height_, scale_, fractionalScale_};
+  if (told_ == now) return;
+  const bool before = told_.has_value();
+  told_ = now;
+  if (before) owner_.moved();
 }
 
 void WaylandOutput::ToplevelSize(int width, int height) {
@@ -146,6 +159,7 @@ void WaylandOutput::Configure(int logicalWidth, int logicalHeight) {
     height_ = logicalHeight;
   }
   if (width_ > 0 && height_ > 0) Resize();
+  TellIfMoved();
   owner_.asked();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/scene.h"
 #include "core/settings.h"
@@ -45,6 +46,8 @@ class WaylandOutput {
     std::function<void()> closed;             // the compositor closed the surface
     std::function<void(const char*)> failed;  // a failure inside an event, for the event loop
     std::function<void()> asked;              // the compositor asked for the surface's picture
+    std::function<void()> moved;              // its place, size or scale changed: a desktop pixel
+                                              // lies elsewhere now
   };
 
   WaylandOutput(Owner owner, std::uint32_t name, wl_output* output, std::uint64_t stream);
@@ -91,6 +94,9 @@ class WaylandOutput {
   void Present();
   // Makes the scene draw in a frame that the compositor does not hold; false when both are held.
   bool FreeToDraw();
+  // Tells the owner when the output's place, size or scale is not what it was last told (a
+  // surface configured anew, a fractional scale).
+  void TellIfMoved();
 
   Owner owner_;
   std::uint32_t name_;
@@ -119,6 +125,13 @@ class WaylandOutput {
     bool operator==(const Placing&) const = default;
   };
   Placing placing_;
+  // What a pointer position in desktop pixels depends on, as last told to the owner.
+  struct Layout {
+    int x = 0, y = 0, width = 0, height = 0, scale = 0;
+    std::uint32_t fractionalScale = 0;
+    bool operator==(const Layout&) const = default;
+  };
+  std::optional<Layout> told_;
   Scene scene_;
   ShmFrames frames_;
   wl_callback* frameCallback_ = nullptr;

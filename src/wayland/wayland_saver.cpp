@@ -74,6 +74,8 @@ WaylandSaver::WaylandSaver(const Settings& settings, SaverPlace place, SaverHook
                                  std::erase_if(outputs_, [&](const auto& output) {
                                    if (output->Name() != name) return false;
                                    if (pointerOutput_ == output.get()) pointerOutput_ = nullptr;
+                                   std::erase_if(moves_, [&](const Position& p) { return p.output == output.get(); });
+                                   layoutChanged_ = true;
                                    return true;
                                  });
                                }});
@@ -123,12 +125,32 @@ void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
                                if (painted_) return;
                                painted_ = true;
                                if (hooks_.painted) hooks_.painted();
-                             }};
+                             },
+                             [this] { layoutChanged_ = true; }};
+  layoutChanged_ = true;
   outputs_.push_back(std::make_unique<WaylandOutput>(std::move(owner), name, output, outputsMade_++));
 }
 
+void WaylandSaver::ReadAvailable() {
+  connection_->ReadAvailable();
+  Act();
+}
+
+void WaylandSaver::Act() {
+  if (layoutChanged_) {
+    layoutChanged_ = false;
+    ending_.Rebase();
+    if (moves_.size() > 1) moves_.erase(moves_.begin(), moves_.end() - 1);
+  }
+  for (const Position& move : moves_) {
+    EndIf(ending_.PointerAt(move.output->DesktopX(move.x), move.output->DesktopY(move.y)));
+  }
+  moves_.clear();
+}
+
 void WaylandSaver::Tick() {
-  connection_->ReadAvailable();  // what came since the last tick: frames done, input, outputs
+  ReadAvailable();     // what came since the last tick: frames done, input, outputs
+  if (ended_) return;  // nothing drawn after the end
   for (const auto& output : outputs_) output->Tick();
   connection_->Flush();
 }
@@ -207,7 +229,7 @@ void WaylandSaver::PointerMoved(double x, double y) {
   if (pointerOutput_ == nullptr) return;
   pointerX_ = x;
   pointerY_ = y;
-  EndIf(ending_.PointerAt(pointerOutput_->DesktopX(x), pointerOutput_->DesktopY(y)));
+  if (place_ == SaverPlace::kAboveAll) moves_.push_back({pointerOutput_, x, y});
 }
 
 void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {

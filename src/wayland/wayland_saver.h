@@ -51,7 +51,7 @@ class WaylandSaver final : public DrivenSaver {
   int Fd() const override { return connection_->Fd(); }
   bool WantsTicks() const override;
   void Tick() override;
-  void ReadAvailable() override { connection_->ReadAvailable(); }
+  void ReadAvailable() override;
   // The Ending's verdict, or the compositor closed a surface; above everything only.
   bool Ended() const override { return ended_; }
 
@@ -69,6 +69,10 @@ class WaylandSaver final : public DrivenSaver {
 
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
+  // What a read brought, acted on once it is all in: the pointer's positions, after a change of
+  // outputs the last alone and as the origin anew (the compositor sends the same place again in
+  // the new layout, before or after the outputs' news).
+  void Act();
   // The end as the Ending says it, for the saver above everything only.
   void EndIf(bool ends);
 
@@ -87,6 +91,12 @@ class WaylandSaver final : public DrivenSaver {
   WaylandOutput* pointerOutput_ = nullptr;
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;
+  struct Position {
+    WaylandOutput* output;
+    double x, y;  // on its surface, logical pixels
+  };
+  std::vector<Position> moves_;  // of this read, in order
+  bool layoutChanged_ = false;   // in this read
   SaverHooks hooks_;
   bool ended_ = false;
   // The first picture asked for, told.

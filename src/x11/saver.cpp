@@ -213,7 +213,7 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     }
     case XCB_MOTION_NOTIFY: {
       const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-      if (host_ == Host::kOwnWindows) ending_.PointerAt(motion.root_x, motion.root_y);  // the desktop's pixels
+      if (host_ == Host::kOwnWindows) batch.pointer.emplace_back(motion.root_x, motion.root_y);  // the desktop's pixels
       break;
     }
     default:
@@ -222,6 +222,15 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
 }
 
 void X11Saver::Act(const Batch& batch) {
+  // After a change of monitors the pointer's last position is its origin anew: the server may have
+  // moved it off a monitor that went.
+  if (batch.monitorsChanged) ending_.Rebase();
+  const std::size_t counted =
+      batch.monitorsChanged ? std::min<std::size_t>(batch.pointer.size(), 1) : batch.pointer.size();
+  for (auto at = batch.pointer.end() - static_cast<std::ptrdiff_t>(counted); at != batch.pointer.end(); ++at) {
+    ending_.PointerAt(at->first, at->second);
+  }
+  if (Ended()) return;
   if (batch.monitorsChanged) Cover();
   for (const auto& surface : surfaces_) {
     const InkMask& mask = surface->scene.GetPicture();

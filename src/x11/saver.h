@@ -111,6 +111,7 @@ class X11Saver final : public DrivenSaver {
     bool any = false;
     bool monitorsChanged = false;
     std::optional<std::pair<int, int>> hostSize;
+    std::vector<std::pair<int, int>> pointer;  // its positions, root pixels, in order
     // The daemon's window destroyed, a window manager closed one of ours, or the X server's own
     // screen saver came on above our own windows.
     bool gone = false;

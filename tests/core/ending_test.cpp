@@ -80,5 +80,19 @@ TEST(EndingTest, WatchingAgainKeepsTheFirstPosition) {
   EXPECT_TRUE(ending.PointerAt(301, 200));
 }
 
+TEST(EndingTest, AfterAChangeOfMonitorsThePointersNextPositionIsItsOriginAnew) {
+  Ending ending;
+  ending.Watch();
+  EXPECT_FALSE(ending.PointerAt(300, 200));
+  ending.Rebase();  // the pointer sent again, elsewhere in the new layout's pixels
+  EXPECT_FALSE(ending.PointerAt(600, 400));
+  EXPECT_EQ(ending.MouseOrigin, (Point16{600, 400}));
+  EXPECT_TRUE(ending.PointerAt(601, 400)) << "a real move after it still ends";
+
+  Ending unwatched;  // behind the dialog: no origin is ever taken
+  unwatched.Rebase();
+  EXPECT_EQ(unwatched.MouseOrigin, (Point16{0, 0}));
+}
+
 }  // namespace
 }  // namespace mxq

@@ -351,6 +351,19 @@ class MonitorChangesTest(unittest.TestCase):
         saver.process.send_signal(signal.SIGTERM)
         self.assertEqual(saver.wait(), 0, "SIGTERM still ends it")
 
+    def test_a_screen_that_shrinks_from_under_the_pointer_does_not_end_it(self):
+        # The server moves the pointer onto the screen that is left: no move of the user's.
+        saver = self.start()
+        self.covered([self.WHOLE])
+        self.desktop.xdotool("mousemove", "3000", "700")  # its first position, on the right
+        self.assertTrue(self.desktop.frames(5))
+        self.narrow()
+        self.covered([self.LEFT])
+        self.assertTrue(self.desktop.frames(20), "it draws on")
+        self.assertIsNone(saver.process.poll(), "no end without the user's input")
+        self.desktop.xdotool("mousemove_relative", "--", "-5", "0")
+        self.assertEqual(saver.wait(), 0, "a move of the user's still ends it")
+
     def test_the_twin_of_a_mirrored_monitor_that_goes_stays_covered(self):
         # Left, and on the right two monitors with one geometry, which share one window; the one
         # that owned it goes.

@@ -311,6 +311,27 @@ class WaylandSaverTest(unittest.TestCase):
             self.assertTrue(wait_until(one_to_one, 20, interval=0.2), f"after '{change}' (scale {scale})")
         self.assertIsNone(self.saver.poll())
 
+    def test_a_change_of_outputs_under_the_pointer_does_not_end_it(self):
+        self.start()
+        pointer = Device(self.sway, "pointer")
+        self.addCleanup(pointer.close)
+        # Where the new pointer already is: its first position, on the first output.
+        self.assertEqual(self.sway.run("swaymsg", "seat", "seat0", "cursor", "set", "100", "100").returncode, 0)
+        for change in ("scale 2", "position 0 600", "scale 1"):  # the pointer's output each time
+            self.assertEqual(self.sway.run("swaymsg", "output", "HEADLESS-1", *change.split()).returncode, 0, change)
+
+            def both_drawn():
+                shots = [self.sway.shot(name) for name in OUTPUTS]
+                return all(shot and shot[2].get(RED, 0) == 0 and drawn(shot[2]) > 0 for shot in shots)
+            self.assertTrue(wait_until(both_drawn, 20), f"after '{change}' the swarm on both outputs")
+            self.assertIsNone(self.saver.poll(), f"'{change}' moved no pointer: {self.error}")
+
+        def moved_and_ended():
+            self.sway.run("swaymsg", "seat", "seat0", "cursor", "move", "1", "0")
+            return self.saver.poll() is not None
+        self.assertTrue(wait_until(moved_and_ended, 30, interval=0.2), "a real move still ends it")
+        self.assertEqual(self.wait(), 0, self.error)
+
     def test_setup_shows_the_dialog_above_the_black_surfaces_and_saves(self):
         self.saver = self.sway.start("/c")
         self.assertTrue(wait_until(lambda: b"Screen Saver Setup" in self.sway.run("swaymsg", "-t", "get_tree").stdout))
