@@ -18,8 +18,11 @@
 //   xprobe grabber                  maps a window "grabber" with the keyboard's focus, as an
 //                                   application's open menu (override-redirect); prints its id, then takes lines:
 //                                   "grab" (the keyboard and pointer grabs, as an open menu
-//                                   holds them), "release", "keys" (how many key presses
-//                                   reached it so far, "keys=N"); ends at the end of its input
+//                                   holds them), "grab-pointer" (the pointer's alone, as a held
+//                                   button or a drag holds it), "release", "keys" (how many key
+//                                   presses reached it so far, "keys=N"), "focus-outs" (how often
+//                                   it lost the keyboard's focus, "focus-outs=N"); ends at the
+//                                   end of its input
 //   xprobe raiser MILLISECONDS      maps a full-screen window and raises it every MILLISECONDS,
 //                                   as a program that fights for the top does, until killed
 //   xprobe close NAME               asks the window manager to close the window titled NAME
@@ -316,7 +319,7 @@ int Raiser(Display* display, int milliseconds) {
 int Grabber(Display* display) {
   const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0xFFFFFF);
   XStoreName(display, window, "grabber");
-  XSelectInput(display, window, KeyPressMask);
+  XSelectInput(display, window, KeyPressMask | FocusChangeMask);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;  // as a menu is: mapped at once, under any window manager
   XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
@@ -326,6 +329,7 @@ int Grabber(Display* display) {
   std::printf("0x%lx\n", window);
   std::fflush(stdout);
   long keys = 0;
+  long focusOuts = 0;  // the focus lost, to a grab or elsewhere
   char line[128];
   while (std::fgets(line, sizeof line, stdin)) {
     const std::string_view command(line, std::strcspn(line, "\n"));
@@ -334,14 +338,22 @@ int Grabber(Display* display) {
       held = XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess &&
              XGrabPointer(display, window, True, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
                           CurrentTime) == GrabSuccess;
+    } else if (command == "grab-pointer") {  // a held button, a drag
+      held = XGrabPointer(display, window, True, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                          CurrentTime) == GrabSuccess;
     } else if (command == "release") {
       XUngrabPointer(display, CurrentTime);
       XUngrabKeyboard(display, CurrentTime);
     }
     XSync(display, False);
-    for (XEvent event; XCheckWindowEvent(display, window, KeyPressMask, &event);) ++keys;
+    for (XEvent event; XCheckWindowEvent(display, window, KeyPressMask | FocusChangeMask, &event);) {
+      keys += event.type == KeyPress ? 1 : 0;
+      focusOuts += event.type == FocusOut ? 1 : 0;
+    }
     if (command == "keys") {
       std::printf("keys=%ld\n", keys);
+    } else if (command == "focus-outs") {
+      std::printf("focus-outs=%ld\n", focusOuts);
     } else {
       std::printf("%s\n", held ? "done" : "refused");
     }

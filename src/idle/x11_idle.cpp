@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string_view>
 
 #include "core/errors.h"
 #include "system/messages.h"
+#include "x11/idle_counter.h"
 #include "x11/reply.h"
 
 namespace mxq {
@@ -17,8 +16,6 @@ namespace {
 xcb_sync_int64_t Int64(std::int64_t value) {
   return {static_cast<std::int32_t>(value >> 32), static_cast<std::uint32_t>(value & 0xFFFFFFFF)};
 }
-
-std::int64_t FromInt64(const xcb_sync_int64_t& value) { return (static_cast<std::int64_t>(value.hi) << 32) | value.lo; }
 
 }  // namespace
 
@@ -31,27 +28,7 @@ X11Idle::X11Idle(std::chrono::seconds threshold) : xcb_(xcb_connect(nullptr, nul
   const xcb_query_extension_reply_t* sync = xcb_get_extension_data(xcb_, &xcb_sync_id);
   if (sync == nullptr || sync->present == 0) fail("the X server has no SYNC extension, which tells idle times");
   firstEvent_ = sync->first_event;
-  const Reply<xcb_sync_initialize_reply_t> initialized{
-      xcb_sync_initialize_reply(xcb_, xcb_sync_initialize(xcb_, 3, 1), nullptr)};
-
-  const Reply<xcb_sync_list_system_counters_reply_t> counters{
-      xcb_sync_list_system_counters_reply(xcb_, xcb_sync_list_system_counters(xcb_), nullptr)};
-  if (counters) {
-    // Read by hand: each entry is a counter (4 bytes), its resolution (8), its name's length (2)
-    // and the name, padded to 4 bytes as a whole (libxcb's iterator pads the name alone and so
-    // misreads every entry after the first).
-    const auto* at = reinterpret_cast<const std::uint8_t*>(counters.get() + 1);
-    const std::uint8_t* end = at + counters->length * 4 - (sizeof *counters - 32);
-    for (std::uint32_t i = 0; i < counters->counters_len && at + 14 <= end; ++i) {
-      std::uint32_t counter = 0;
-      std::uint16_t length = 0;
-      std::memcpy(&counter, at, sizeof counter);
-      std::memcpy(&length, at + 12, sizeof length);
-      if (at + 14 + length > end) break;
-      if (std::string_view(reinterpret_cast<const char*>(at + 14), length) == "IDLETIME") counter_ = counter;
-      at += (14 + length + 3) / 4 * 4;
-    }
-  }
+  counter_ = FindIdleCounter(xcb_);
   if (counter_ == 0) fail("the X server has no IDLETIME counter");
 
   // Told each time the idle time rises through the threshold: after every stretch of input,
@@ -110,7 +87,7 @@ bool X11Idle::IdleNow() {
   const Reply<xcb_sync_query_counter_reply_t> reply{
       xcb_sync_query_counter_reply(xcb_, xcb_sync_query_counter(xcb_, counter_), nullptr)};
   if (!reply && xcb_connection_has_error(xcb_) != 0) LostTheDisplay();
-  return reply && FromInt64(reply->counter_value) >= threshold_.count();
+  return reply && IdleMilliseconds(*reply) >= threshold_.count();
 }
 
 }  // namespace mxq

@@ -20,8 +20,8 @@ void RunSaverLoop(DrivenSaver& saver, const QuitRequest& quit, Heartbeat& heartb
       const auto now = std::chrono::steady_clock::now();
       if (now >= nextTick) {
         saver.Tick();
-        nextTick = std::max(nextTick + kTickPeriod, now);  // no rush to catch up after a stall
-        continue;                                          // the tick may have ended the run, or stopped the ticks
+        nextTick = std::max(nextTick + saver.TickPeriod(), now);  // no rush to catch up after a stall
+        continue;  // the tick may have ended the run, or stopped the ticks
       }
       wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
     }

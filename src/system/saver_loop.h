@@ -8,9 +8,11 @@
 // connection, the quit request and the heartbeat (system/heartbeat.h) wake it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
+#include "core/scene.h"
 #include "system/heartbeat.h"
 #include "system/quit_request.h"
 
@@ -35,9 +37,11 @@ class DrivenSaver {
 
   // The connection, readable when the display sent something.
   virtual int Fd() const = 0;
-  // Whether some surface wants ticks: then tick every kTickPeriod and leave the
+  // Whether some surface wants ticks: then tick every TickPeriod() and leave the
   // connection unwatched.
   virtual bool WantsTicks() const = 0;
+  // How often it wants them: kTickPeriod while it draws, less often while it only waits.
+  virtual std::chrono::milliseconds TickPeriod() const { return kTickPeriod; }
   // One tick, with what the display sent meanwhile.
   virtual void Tick() = 0;
   // What the display sent, read and acted on.

@@ -5,6 +5,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "core/monitor_cover.h"
 #include "system/keyboard.h"
 #include "system/messages.h"
+#include "x11/idle_counter.h"
 #include "x11/saver.h"
 #include "x11/stacking.h"
 #include "x11/xcb_xkb.h"
@@ -56,6 +58,7 @@ void X11Saver::OpenOwn() {
   if (host_ == Host::kOwnWindows) {
     WatchServerSaver();
     if (ended_) return;  // nothing shown, nothing grabbed
+    idleCounter_ = FindIdleCounter(xcb_);
     ending_.Watch();
     TakeGrabsAndShow();  // before the windows: held, each maps as it is made
   }
@@ -248,30 +251,68 @@ void X11Saver::PutIcon(xcb_window_t window) {
 
 bool X11Saver::Grab() {
   // On the root, which is always there: no window of ours needs to be mapped, and none that a
-  // change of monitors takes away takes the grabs with it. Both asked at once, one round trip.
-  const xcb_grab_keyboard_cookie_t keyboardAsked =
-      xcb_grab_keyboard(xcb_, 1, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  // change of monitors takes away takes the grabs with it. The pointer first, with no image of
+  // ours: while another program holds it (a drag, a held button, a menu) the keyboard is left
+  // alone, so that the focused window sees its focus neither go nor come back and every key typed
+  // reaches it; a pointer grab let go at once shows nothing.
   const std::uint16_t pointerEvents =
       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
   const xcb_grab_pointer_cookie_t pointerAsked = xcb_grab_pointer(
-      xcb_, 1, root_, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, blank_, XCB_CURRENT_TIME);
-  const Reply<xcb_grab_keyboard_reply_t> keyboard{xcb_grab_keyboard_reply(xcb_, keyboardAsked, nullptr)};
+      xcb_, 1, root_, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+  // Asked after the grab, while it waits to show: the input that ended another program's grab
+  // (Escape on a menu, a button let go) is counted before the grab is tried.
+  const bool askIdle = waitingSince_ && !shown_ && idleCounter_ != 0;
+  const xcb_sync_query_counter_cookie_t idleAsked =
+      askIdle ? xcb_sync_query_counter(xcb_, idleCounter_) : xcb_sync_query_counter_cookie_t{};
   const Reply<xcb_grab_pointer_reply_t> pointer{xcb_grab_pointer_reply(xcb_, pointerAsked, nullptr)};
-  const bool keyboardHeld = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS;
   const bool pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
-  // One without the other is let go: keys must not end a saver that is not shown, nor a held
-  // pointer keep another program from its own grab.
-  if (keyboardHeld && !pointerHeld) xcb_ungrab_keyboard(xcb_, XCB_CURRENT_TIME);
-  if (pointerHeld && !keyboardHeld) xcb_ungrab_pointer(xcb_, XCB_CURRENT_TIME);
-  return keyboardHeld && pointerHeld;
+  if (askIdle) {
+    const Reply<xcb_sync_query_counter_reply_t> idle{xcb_sync_query_counter_reply(xcb_, idleAsked, nullptr)};
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *waitingSince_);
+    if (idle && IdleMilliseconds(*idle) + kIdleSlack.count() < waited.count()) {
+      // The user is back before it ever showed: the run ends quietly, and the watcher's next
+      // idle time brings the next saver.
+      if (pointerHeld) xcb_ungrab_pointer(xcb_, XCB_CURRENT_TIME);
+      ended_ = true;
+      return false;
+    }
+  }
+  if (!pointerHeld) return false;
+  const Reply<xcb_grab_keyboard_reply_t> keyboard{xcb_grab_keyboard_reply(
+      xcb_, xcb_grab_keyboard(xcb_, 1, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr)};
+  if (!keyboard || keyboard->status != XCB_GRAB_STATUS_SUCCESS) {
+    // Another program has the keyboard alone: the pointer goes back to it, no key ends a saver
+    // that is not shown.
+    xcb_ungrab_pointer(xcb_, XCB_CURRENT_TIME);
+    return false;
+  }
+  xcb_change_active_pointer_grab(xcb_, blank_, XCB_CURRENT_TIME, pointerEvents);  // hidden from now on
+  return true;
 }
 
 void X11Saver::TakeGrabsAndShow() {
   if (!WaitsForGrabs()) return;
   grabbed_ = Grab();
-  if (!grabbed_ || shown_) return;
+  if (ended_) return;
+  if (!grabbed_) {
+    if (!shown_) NoteTheWait();
+    return;
+  }
+  waitingSince_.reset();
+  if (shown_) return;
   shown_ = true;
   for (const auto& surface : surfaces_) MapOwnWindow(*surface);
+}
+
+void X11Saver::NoteTheWait() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!waitingSince_) waitingSince_ = now;
+  if (toldWaiting_ || now - *waitingSince_ < kSayWaitingAfter) return;
+  toldWaiting_ = true;
+  SayLine(
+      "another program holds the keyboard or the pointer (an open menu, a held button): the saver shows once it "
+      "lets go, unless the user is back first");
 }
 
 void X11Saver::Key(const xcb_key_press_event_t& event) {

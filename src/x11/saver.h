@@ -12,9 +12,11 @@
 //                       share one), above panels and every other window under any window manager or
 //                       none, raised again on the next tick (but at most once in five) when
 //                       another program's window covers it (its own never raise themselves over each other). The
-//                       keyboard and the pointer are grabbed on the root window first, and the windows map only once
-//                       both grabs are held: while another program holds one (an open menu) nothing is hidden, and the
-//                       grabs are tried again every tick, as they are when one is lost. The pointer is hidden; keys go
+//                       pointer and then the keyboard are grabbed on the root window first, and the windows map only
+//                       once both grabs are held: while another program holds one (an open menu, a drag) nothing is
+//                       hidden, the keyboard is not touched while the pointer is held, and the grabs are tried again
+//                       every kGrabRetry, said once after a few seconds; input meanwhile (the server's idle time) ends
+//                       the run before it ever shows. A grab lost once shown is tried again every tick. The pointer is hidden; keys go
 //                       through xkbcommon with the keymap as it is now, the pointer in the desktop's pixels, to the
 //                       run's Ending, whose verdict ends the run; an exposure starts the picture afresh (black: fills
 //                       of what was drawn); after any change of monitors every monitor is covered by exactly one window
@@ -35,8 +37,10 @@
 // once when it shows.
 #pragma once
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +82,9 @@ class X11Saver final : public DrivenSaver {
   // If the connection is lost, in any of these: one line and exit code 1.
   int Fd() const override { return xcb_get_file_descriptor(xcb_); }
   bool WantsTicks() const override;
+  std::chrono::milliseconds TickPeriod() const override {
+    return WaitsForGrabs() && !shown_ ? kGrabRetry : kTickPeriod;
+  }
   void Tick() override;
   void ReadAvailable() override;
   bool Ended() const override { return ended_ || ending_.Ended(); }
@@ -137,12 +144,15 @@ class X11Saver final : public DrivenSaver {
   void SetUpKeyboard();
   // The keymap as the server has it now.
   void ReadKeymap();
-  // Both grabs on the root window, or neither; true when both are held.
+  // Both grabs on the root window, or neither; true when both are held. While it waits to show,
+  // input since the wait began (the server's idle time) ends the run instead.
   bool Grab();
-  // Until both grabs are held (its own windows above everything only): tried every tick, and
-  // once they are, the windows mapped.
+  // Until both grabs are held (its own windows above everything only): tried every tick while
+  // shown, every kGrabRetry before, and once they are, the windows mapped.
   void TakeGrabsAndShow();
   bool WaitsForGrabs() const { return host_ == Host::kOwnWindows && !grabbed_; }
+  // A wait before the first show: its start kept, and said once after kSayWaitingAfter.
+  void NoteTheWait();
 
   void Take(const xcb_generic_event_t& event, Batch& batch);
   void Act(const Batch& batch);
@@ -174,7 +184,13 @@ class X11Saver final : public DrivenSaver {
   Atoms atoms_;  // its own windows'; none in a daemon's
   xcb_cursor_t blank_ = 0;
   bool grabbed_ = false;  // both grabs held
-  bool shown_ = false;    // its own windows mapped: behind the dialog at once, else once grabbed
+  static constexpr std::chrono::milliseconds kGrabRetry{500};
+  static constexpr std::chrono::seconds kSayWaitingAfter{3};
+  static constexpr std::chrono::milliseconds kIdleSlack{50};           // the server's clock against ours
+  std::optional<std::chrono::steady_clock::time_point> waitingSince_;  // for another's grab, not yet shown
+  bool toldWaiting_ = false;
+  xcb_sync_counter_t idleCounter_ = 0;  // IDLETIME, 0 without it
+  bool shown_ = false;                  // its own windows mapped: behind the dialog at once, else once grabbed
   static constexpr int kRaiseTicks = 5;
   int ticksSinceRaise_ = kRaiseTicks;
   std::uint8_t randrEvents_ = 0;        // the first event code of RandR, 0 without it

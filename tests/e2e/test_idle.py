@@ -14,8 +14,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, Desktop, as_nobody, descendants, home_for_nobody,
-                     one_line_of_ours, sleeps, wait_until)
+from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, NOBODY, XPROBE, Desktop, LineDriven, as_nobody, descendants,
+                     home_for_nobody, one_line_of_ours, sleeps, wait_until)
 
 IDLE = 2  # seconds
 
@@ -414,6 +414,28 @@ class ServerSaverLockTest(unittest.TestCase):
         self.addCleanup(again.stop)
         self.assertEqual(again.wait(timeout=10), 0)
         self.assertEqual(again.error, "")
+
+
+class OpenMenuTest(unittest.TestCase):
+    """A menu open at the idle moment holds the saver off while it stays open; the user who closes it
+    is back, and gets no saver until the next idle time."""
+
+    def test_a_menu_closed_past_the_idle_time_brings_no_saver_until_the_next_one(self):
+        desktop = Desktop(400, 300)
+        self.addCleanup(desktop.close)
+        menu = LineDriven([XPROBE, "grabber"], desktop.env)
+        self.addCleanup(menu.close)
+        self.assertTrue(menu.tell("grab"), "the menu holds the grabs")
+        watcher = start_watcher(self, desktop)
+        self.assertTrue(wait_until(lambda: descendants(watcher.pid), 10 * IDLE), "the saver is due, and waits")
+        (pid, _), = descendants(watcher.pid).items()
+        self.assertTrue(wait_until(lambda: sleeps(pid, 1.0), 10), "it waits cheaply")
+        self.assertFalse(shown(desktop), "nothing hidden while the menu is open")
+        desktop.xdotool("key", "Escape")  # the user closes the menu
+        self.assertTrue(menu.tell("release"))
+        stays_away(self, desktop, 1.5, "the user is back: no saver")
+        self.assertTrue(wait_until(lambda: shown(desktop), 10 * IDLE), "the next idle time brings one")
+        self.assertIsNone(watcher.poll())
 
 
 class HungSaverTest(unittest.TestCase):

@@ -5,7 +5,7 @@ import argparse
 import sys
 import unittest
 
-from desktop import XPROBE, Desktop, LineDriven, wait_until, wakeups
+from desktop import XPROBE, Desktop, LineDriven, one_line_of_ours, sleeps, wait_until, wakeups
 
 WINDOW_MANAGER = None
 SIZE = (800, 600)
@@ -85,10 +85,16 @@ class Grabber(LineDriven):
     def __init__(self, desktop):
         super().__init__([XPROBE, "grabber"], desktop.env)
 
-    def keys(self):
-        self.process.stdin.write("keys\n")
+    def count(self, what):
+        self.process.stdin.write(what + "\n")
         self.process.stdin.flush()
         return int(self.process.stdout.readline().strip().split("=")[1])
+
+    def keys(self):
+        return self.count("keys")
+
+    def focus_outs(self):
+        return self.count("focus-outs")
 
 
 class KeyboardTest(unittest.TestCase):
@@ -112,7 +118,7 @@ class KeyboardTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.desktop.run(["xdotool", "search", "--name", "^Patterns$"]).strip()),
                         f"the saver made its window; exit {saver.process.poll()}: {saver.error}")
         tried = wakeups(saver.process.pid)
-        self.assertTrue(wait_until(lambda: wakeups(saver.process.pid) > tried + 30), "the saver goes on trying")
+        self.assertTrue(wait_until(lambda: wakeups(saver.process.pid) > tried + 8), "the saver goes on trying")
         self.assertIsNone(self.desktop.visible_window_id("Patterns"), "nothing hidden while the menu has the keys")
         self.assertEqual(self.desktop.probe("cursor"), "visible")
         self.assertTrue(self.grabber.tell("release"))
@@ -124,6 +130,35 @@ class KeyboardTest(unittest.TestCase):
         self.desktop.xdotool("key", "x")
         self.assertEqual(saver.wait(), 0, "the key ended the saver")
         self.assertEqual(self.grabber.keys(), before, "and never reached the window it hid")
+
+    def test_while_another_program_holds_the_pointer_alone_its_window_keeps_the_focus_and_every_key(self):
+        self.assertTrue(self.grabber.tell("grab-pointer"), "a button held in the window, or a drag")
+        saver = self.start()
+        self.assertTrue(wait_until(lambda: self.desktop.run(["xdotool", "search", "--name", "^Patterns$"]).strip()),
+                        f"the saver made its window; exit {saver.process.poll()}")
+        self.assertTrue(saver.woken(8), "it goes on trying")
+        self.assertEqual(self.grabber.focus_outs(), 0, "the focused window never lost the keyboard to it")
+        typed = "thequickbrownfoxjumpsoverthelazydog" * 3
+        self.desktop.xdotool("type", "--delay", "5", typed)
+        self.assertEqual(self.grabber.keys(), len(typed), "every key reached the focused window")
+        self.assertEqual(self.grabber.focus_outs(), 0)
+        self.assertEqual(saver.wait(), 0, "the user is back: the saver that never showed ends")
+        self.assertEqual(saver.error, "")
+
+    def test_waiting_is_cheap_and_said_once_and_ends_when_the_user_is_back(self):
+        self.assertTrue(self.grabber.tell("grab"), "an open menu")
+        saver = self.start()
+        self.assertTrue(wait_until(lambda: self.desktop.run(["xdotool", "search", "--name", "^Patterns$"]).strip()),
+                        f"the saver made its window; exit {saver.process.poll()}")
+        self.assertTrue(sleeps(saver.process.pid, 2.0), "a few wake-ups a second while it waits")
+        self.assertTrue(saver.woken(8), "past the time it says so")
+        self.assertIsNone(self.desktop.visible_window_id("Patterns"))
+        self.desktop.xdotool("key", "Escape")  # the menu's: the user is back, the grab still held
+        self.assertEqual(saver.wait(), 0, "the saver that never showed ends")
+        self.assertEqual(one_line_of_ours(self, saver.error),
+                         "mxq: another program holds the keyboard or the pointer (an open menu, a held button): the "
+                         "saver shows once it lets go, unless the user is back first")
+        self.assertIsNone(self.desktop.visible_window_id("Patterns"), "and never showed")
 
     def test_a_grab_broken_while_shown_is_taken_back(self):
         # The server's grab-breaking key (XKB's Ungrab action, Ctrl+Alt+KP_Divide where enabled).
