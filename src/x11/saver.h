@@ -10,17 +10,22 @@
 //                       an exposure starts the picture afresh, the window filled black
 //   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
 //                       share one), above panels and every other window under any window manager or
-//                       none, raised again on the next tick (but at most once in five) when
-//                       another program's window covers it (its own never raise themselves over each other). The
-//                       pointer and then the keyboard are grabbed on the root window first, and the windows map only
-//                       once both grabs are held: while another program holds one (an open menu, a drag) nothing is
-//                       hidden, the keyboard is not touched while the pointer is held, and the grabs are tried again
-//                       every kGrabRetry, said once after a few seconds; input meanwhile (the server's idle time) ends
-//                       the run before it ever shows. A grab lost once shown is tried again every tick. The pointer is hidden; keys go
-//                       through xkbcommon with the keymap as it is now, the pointer in the desktop's pixels, to the
-//                       run's Ending, whose verdict ends the run; an exposure starts the picture afresh (black: fills
-//                       of what was drawn); after any change of monitors every monitor is covered by exactly one window
-//                       of its size (core/monitor_cover.h)
+//                       none, raised again on the next tick (but at most once in five) when another
+//                       program's window covers it (its own never raise themselves over each other).
+//                       The pointer and then the keyboard are grabbed on the root window first, and
+//                       the windows map only once both grabs are held: while another program holds
+//                       one (an open menu, a drag) nothing is hidden, the keyboard is not touched
+//                       while the pointer is held, the grabs are tried again every kGrabRetry, and
+//                       the wait is said once after a few seconds; input meanwhile (the server's idle
+//                       time) ends the run before it ever shows. A grab lost once shown is tried
+//                       again every tick. The X server's own screen saver coming on ends the run at
+//                       once, for the locker that it starts. The pointer is hidden; keys go through
+//                       xkbcommon with the keymap as it is now, the pointer in the desktop's pixels,
+//                       to the run's Ending, whose verdict ends the run (after a change of monitors
+//                       the pointer's next position is its origin anew); an exposure starts the
+//                       picture afresh (black: fills of what was drawn); after any change of monitors
+//                       every monitor is covered by exactly one window of its size
+//                       (core/monitor_cover.h)
 //   behind the dialog   the same windows, but managed ones (full screen, the dialog transient for
 //                       the first), with the pointer as it is and no input of their own: the dialog
 //                       has it. They never raise themselves, come straight back when a window
