@@ -358,20 +358,28 @@ TEST_F(SetupDialogTest, ClickingASpinButtonLeavesTheFocus) {
 
 class SetupPathTest : public SetupDialogTest {
  protected:
-  // Runs the action once the dialog's modal loop is up.
+  // Runs the action once the dialog's modal loop is up; the timer goes with the dialog, so that an
+  // action that never ran cannot run in a later test.
   void WhileOpen(std::function<void()> action) {
-    QTimer::singleShot(0, [this, action] {
+    QTimer::singleShot(0, &form_, [this, action] {
       ASSERT_TRUE(form_.isVisible());
       ASSERT_TRUE(form_.isModal());
+      ran_ = true;
       action();
     });
   }
-  // Whether the program was asked to end: the request, posted, ends the next loop that runs.
+  // Whether the program was asked to end: the request, posted, ends the application's loop that
+  // runs here. That loop, as the program's own, leaves nothing of the end behind (a quit that
+  // stayed would end every modal loop of the tests after this one at once).
   static bool QuitPosted() {
-    QEventLoop loop;
-    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
-    return loop.exec() == 0;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    timeout.start(2000);
+    return QCoreApplication::exec() == 0;
   }
+
+  bool ran_ = false;
 };
 
 TEST_F(SetupPathTest, ShowsTheDialogModallyThenAsksToQuit) {
@@ -383,6 +391,7 @@ TEST_F(SetupPathTest, ShowsTheDialogModallyThenAsksToQuit) {
     form_.close();  // the title bar's close button
   });
   path.Run();
+  EXPECT_TRUE(ran_) << "the dialog's modal loop ran";
   EXPECT_TRUE(openAfterASecondRun);
   EXPECT_FALSE(form_.isVisible());
   EXPECT_TRUE(QuitPosted());
@@ -393,8 +402,10 @@ TEST_F(SetupPathTest, AQuitRequestInsideTheDialogClosesItAsCancelled) {
   SetupPath path(App(), form_);
   WhileOpen([] { QCoreApplication::exit(0); });
   path.Run();
+  EXPECT_TRUE(ran_) << "the dialog's modal loop ran";
   EXPECT_FALSE(form_.isVisible());
   EXPECT_FALSE(std::filesystem::exists(file_));
+  EXPECT_TRUE(QuitPosted()) << "and the program's end is asked";
 }
 
 }  // namespace
