@@ -485,7 +485,8 @@ int RunIdleWatcher(const SaverOptions& options, char** argv, QuitSignals& quitSi
     Watcher watcher(platform, threshold, SaverWords(argv));
     // GNOME blanks (and locks) the screen at its own time: a saver due no sooner is never seen.
     if (const std::optional<long> blank = GnomeBlankDelay(); blank && *blank > 0 && *blank <= threshold.count()) {
-      SayLine("GNOME blanks the screen after " + std::to_string(*blank) + " s, before the saver's " +
+      SayLine("GNOME blanks the screen after " + std::to_string(*blank) + " s, " +
+              (*blank < threshold.count() ? "before" : "as soon as") + " the saver's " +
               std::to_string(threshold.count()) +
               " s: set a longer Blank Screen Delay in Settings, Power "
               "(gsettings set org.gnome.desktop.session idle-delay SECONDS), or a shorter --idle");

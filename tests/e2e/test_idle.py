@@ -615,8 +615,9 @@ class IdleStartTest(unittest.TestCase):
                 self.assertEqual(watcher.wait(timeout=10), 0)
                 error = watcher.stderr.read()
                 if told:
+                    when = "as soon as" if seconds == 300 else "before"
                     self.assertEqual(one_line_of_ours(self, error),
-                                     f"mxq: GNOME blanks the screen after 300 s, before the saver's {seconds} s: "
+                                     f"mxq: GNOME blanks the screen after 300 s, {when} the saver's {seconds} s: "
                                      "set a longer Blank Screen Delay in Settings, Power (gsettings set "
                                      "org.gnome.desktop.session idle-delay SECONDS), or a shorter --idle")
                 else:
