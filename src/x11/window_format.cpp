@@ -35,7 +35,9 @@ std::optional<PixelFormat> WindowPixelFormat(xcb_connection_t* xcb, xcb_window_t
     for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem && !found; xcb_depth_next(&depth)) {
       for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type)) {
         if (type.data->visual_id != visual) continue;
-        found = type.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR || type.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+        // A DirectColor pixel indexes colormap entries, which may hold anything: black could show
+        // yellow, ink black, while the mask counts it as ink. Only TrueColor pixels are the colours.
+        found = type.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR;
         format.depth = depth.data->depth;
         format.redMask = type.data->red_mask;
         format.greenMask = type.data->green_mask;

@@ -67,14 +67,19 @@ class DisplaysTest(unittest.TestCase):
                     saver.kill()
                     saver.wait()
 
-    def test_a_pseudo_colour_display_is_one_line_and_1(self):
-        desktop = Desktop(400, 300, depth=8)
-        self.addCleanup(desktop.close)
-        host = Host(desktop, 400, 300)
-        self.addCleanup(host.close)
-        saver = desktop.start("--window-id", host.id)
-        self.assertEqual(saver.wait(), 1)
-        self.assertIn("not TrueColor", one_line_of_ours(self, saver.error))
+    def test_a_pseudo_or_direct_colour_display_is_one_line_and_1(self):
+        # PseudoColor at depth 8; DirectColor at 24 (-cc 5), whose pixels index a colormap.
+        for name, depth, options in (("PseudoColor", 8, ()), ("DirectColor", 24, ("-cc", "5"))):
+            with self.subTest(name):
+                desktop = Desktop(400, 300, depth=depth, server_options=options)
+                self.addCleanup(desktop.close)
+                host = Host(desktop, 400, 300)
+                self.addCleanup(host.close)
+                for words in (("--window-id", host.id), ()):
+                    saver = desktop.start(*words)
+                    self.assertEqual(saver.wait(), 1, words)
+                    self.assertIn("not TrueColor", one_line_of_ours(self, saver.error))
+                self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing shown")
 
 
 class PainterTest(unittest.TestCase):
