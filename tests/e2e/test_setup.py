@@ -12,11 +12,13 @@ from desktop import Desktop, wait_until
 class SetupCase(unittest.TestCase):
     """Opens "mxq /c" with the given settings file and waits for the dialog to be active."""
     SETTINGS = ""
+    ENVIRONMENT = {}
 
     def setUp(self):
         # Cleanups, not tearDown: they run also when setUp fails.
         self.desktop = Desktop(800, 600, window_manager="openbox")
         self.addCleanup(self.desktop.close)
+        self.desktop.env.update(self.ENVIRONMENT)
         if self.SETTINGS:
             self.desktop.write_settings(self.SETTINGS)
         self.saver = self.desktop.start("/c")
@@ -55,6 +57,24 @@ class SetupTest(SetupCase):
         self.desktop.xdotool("key", "alt+F4")  # the window manager's close
         self.assertEqual(self.saver.wait(), 0)
         self.assertFalse(os.path.exists(self.desktop.settings_file()))
+
+
+class GnomeThemeTest(SetupCase):
+    """Under GNOME's theme Qt presses a focused button with Enter too: on the check box it must
+    neither toggle it nor save."""
+    ENVIRONMENT = {"QT_QPA_PLATFORMTHEME": "gnome"}
+
+    def test_enter_on_the_check_box_leaves_it_and_saves_only_from_save(self):
+        for _ in range(5):  # from the first box past "Save" and three boxes to "Show Trails"
+            self.desktop.xdotool("key", "Tab")
+        self.desktop.xdotool("key", "Return")
+        self.assertTrue(self.saver.running(), "Enter there saves nothing")
+        for _ in range(3):  # on to "Save"
+            self.desktop.xdotool("key", "Tab")
+        self.desktop.xdotool("key", "Return")
+        self.assertEqual(self.saver.wait(), 0)
+        with open(self.desktop.settings_file()) as file:
+            self.assertIn("BugTrails=0\n", file.read(), "the box was not toggled")
 
 
 class SetupWindowsTest(SetupCase):

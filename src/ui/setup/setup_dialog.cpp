@@ -247,8 +247,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (watched != Button1) return false;
-      Button1->click();  // Enter presses "Save" while it has the focus
+      // Enter presses "Save" while it has the focus, and nothing else: some themes (GNOME's) press
+      // a focused check box with it too.
+      if (watched == Button1) Button1->click();
       return true;
     default:
       return false;
