@@ -9,7 +9,7 @@ MXQ_SANITIZE_BUILD="$MXQ_ROOT/build-sanitize"
 # What building, running, testing and measuring need.
 MXQ_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-sync-dev libxcb-dpms0-dev libxcb-xkb-dev libxkbcommon-x11-dev libsystemd-dev libx11-dev libxdamage-dev libxfixes-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-sync-dev libxcb-dpms0-dev libxcb-xkb-dev libxkbcommon-x11-dev libsystemd-dev libx11-dev libxdamage-dev libxfixes-dev libxres-dev libxcb-composite0-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-dev llvm

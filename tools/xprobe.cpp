@@ -2,6 +2,8 @@
 // its title or its class's instance name.
 //   xprobe cursor                   "hidden" when the pointer's image is wholly transparent, else "visible"
 //   xprobe geometry NAME            "x y width height" of the viewable window titled NAME, on the root
+//   xprobe ids NAME                 the ids of the viewable windows titled NAME, one a line, the
+//                                   topmost first (windows in the composite overlay window too)
 //   xprobe colours X Y W H          "nonblack=N white=N" over that area of the screen
 //   xprobe frames NAME SECONDS      how many frames reached the window NAME (bursts of DAMAGE);
 //                                   a NAME of the form 0x... is the window's id
@@ -28,18 +30,22 @@
 //   xprobe close NAME               asks the window manager to close the window titled NAME
 //                                   (_NET_CLOSE_WINDOW, as a taskbar does)
 // Exit code 2 when the window is not there.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -66,15 +72,63 @@ bool Named(Display* display, Window window, const char* name) {
   return match;
 }
 
-Window FindWindow(Display* display, Window under, const char* name) {
-  if (Named(display, under, name) && Viewable(display, under)) return under;
+// The composite overlay window, while a client holds it (the saver puts its windows there, above
+// every other): a window of the server's own, a child of the root that the root's tree does not
+// show. Found among every window the server has (X-Resource); None when there is none.
+Window OverlayWindow(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  Window rootReturn, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return None;
+  const std::vector<Window> shown(children, children + count);
+  if (children) XFree(children);
+  XResResourceIdSpec every{None, None};
+  long found = 0;
+  XResResourceSizeValue* sizes = nullptr;
+  if (XResQueryResourceBytes(display, None, 1, &every, &found, &sizes) != Success) return None;
+  Window overlay = None;
+  for (long i = 0; i < found && overlay == None; ++i) {
+    const Window window = sizes[i].size.spec.resource;
+    if (sizes[i].size.spec.type != XA_WINDOW || window == root) continue;
+    if (std::find(shown.begin(), shown.end(), window) != shown.end()) continue;
+    Window* below = nullptr;
+    unsigned belowCount = 0;
+    if (XQueryTree(display, window, &rootReturn, &parent, &below, &belowCount) && parent == root &&
+        Viewable(display, window)) {
+      overlay = window;
+    }
+    if (below) XFree(below);
+  }
+  XResResourceSizeValuesDestroy(found, sizes);
+  return overlay;
+}
+
+// Every viewable window so named below the window given, the topmost first.
+void FindWindows(Display* display, Window under, const char* name, std::vector<Window>& found) {
+  if (Named(display, under, name) && Viewable(display, under)) found.push_back(under);
   Window root, parent, *children = nullptr;
   unsigned count = 0;
-  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return None;
-  Window found = None;
-  for (unsigned i = count; i-- > 0 && found == None;) found = FindWindow(display, children[i], name);
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
+  for (unsigned i = count; i-- > 0;) FindWindows(display, children[i], name, found);
   if (children) XFree(children);
+}
+
+// Every viewable window so named, the overlay's (above all) first.
+std::vector<Window> FindWindows(Display* display, const char* name) {
+  std::vector<Window> found;
+  if (const Window overlay = OverlayWindow(display); overlay != None) FindWindows(display, overlay, name, found);
+  FindWindows(display, DefaultRootWindow(display), name, found);
   return found;
+}
+
+Window FindWindow(Display* display, const char* name) {
+  const std::vector<Window> found = FindWindows(display, name);
+  return found.empty() ? None : found.front();
+}
+
+int WindowIds(Display* display, const char* name) {
+  for (const Window window : FindWindows(display, name)) std::printf("0x%lx\n", window);
+  return 0;
 }
 
 int PointerImage(Display* display) {
@@ -88,7 +142,7 @@ int PointerImage(Display* display) {
 }
 
 int WindowGeometry(Display* display, const char* name) {
-  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  const Window window = FindWindow(display, name);
   if (window == None) return 2;
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
@@ -117,8 +171,7 @@ int Colours(Display* display, int x, int y, int width, int height) {
 
 // One frame is a burst of damage: the copies of one tick arrive together, ticks 10 ms apart.
 int Frames(Display* display, const char* name, double seconds) {
-  const Window window = std::strncmp(name, "0x", 2) == 0 ? std::strtoul(name, nullptr, 16)
-                                                         : FindWindow(display, DefaultRootWindow(display), name);
+  const Window window = std::strncmp(name, "0x", 2) == 0 ? std::strtoul(name, nullptr, 16) : FindWindow(display, name);
   if (window == None) return 2;
   int eventBase = 0, errorBase = 0;
   if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
@@ -177,12 +230,12 @@ int FirstFrame(Display* display, const char* name) {
   if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
-  Window window = FindWindow(display, DefaultRootWindow(display), name);
+  Window window = FindWindow(display, name);
   const bool there = window != None;
   while (window == None) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify) window = FindWindow(display, DefaultRootWindow(display), name);
+    if (event.type == MapNotify) window = FindWindow(display, name);
   }
   const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
   // A window that was there already (a daemon's): what it shows now is no frame. What the server
@@ -232,14 +285,19 @@ int Rival(Display* display, double seconds) {
     static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)
   };
   nanosleep(&pause, nullptr);
-  Window rootReturn, parent, *children = nullptr;
-  unsigned count = 0;
-  XQueryTree(display, root, &rootReturn, &parent, &children, &count);
+  // The topmost viewable window: the overlay's children lie above every child of the root.
   std::string top;
-  for (unsigned i = count; i-- > 0 && top.empty();) {
-    if (Viewable(display, children[i])) top = TitleOf(display, children[i]);
+  const Window overlay = OverlayWindow(display);
+  for (const Window under : {overlay, root}) {
+    Window rootReturn, parent, *children = nullptr;
+    unsigned count = 0;
+    if (under == None || !XQueryTree(display, under, &rootReturn, &parent, &children, &count)) continue;
+    for (unsigned i = count; i-- > 0 && top.empty();) {
+      if (Viewable(display, children[i])) top = TitleOf(display, children[i]);
+    }
+    if (children) XFree(children);
+    if (!top.empty()) break;
   }
-  if (children) XFree(children);
   std::printf("%s\n", top.c_str());
   XDestroyWindow(display, rival);
   XSync(display, False);
@@ -247,7 +305,7 @@ int Rival(Display* display, double seconds) {
 }
 
 int Close(Display* display, const char* name) {
-  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  const Window window = FindWindow(display, name);
   if (window == None) return 2;
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -375,6 +433,7 @@ int main(int argc, char** argv) {
   int result = 64;
   if (command == "cursor") result = PointerImage(display);
   if (command == "geometry" && argc == 3) result = WindowGeometry(display, argv[2]);
+  if (command == "ids" && argc == 3) result = WindowIds(display, argv[2]);
   if (command == "colours" && argc == 6) {
     result = Colours(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }

@@ -1,5 +1,6 @@
 // The X11 saver's own windows: one per monitor, kept covering them, on top, with the keyboard and
 // the pointer, whose input goes to the run's Ending.
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/screensaver.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -163,7 +164,7 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
   // over it) and the pointer empty over it; behind the dialog, managed, the pointer as it is.
   const std::uint32_t values[] = {0, saver ? 1U : 0U, events, blank_};
   xcb_create_window(
-      xcb_, XCB_COPY_FROM_PARENT, surface.window, root_, static_cast<std::int16_t>(area.left),
+      xcb_, XCB_COPY_FROM_PARENT, surface.window, parent_, static_cast<std::int16_t>(area.left),
       static_cast<std::int16_t>(area.top), static_cast<std::uint16_t>(area.right - area.left),
       static_cast<std::uint16_t>(area.bottom - area.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | (saver ? XCB_CW_CURSOR : 0), values);
@@ -302,7 +303,24 @@ void X11Saver::TakeGrabsAndShow() {
   waitingSince_.reset();
   if (shown_) return;
   shown_ = true;
+  MoveAboveAll();
   for (const auto& surface : surfaces_) MapOwnWindow(*surface);
+}
+
+void X11Saver::MoveAboveAll() {
+  const xcb_query_extension_reply_t* composite = xcb_get_extension_data(xcb_, &xcb_composite_id);
+  if (composite == nullptr || composite->present == 0) return;
+  const Reply<xcb_composite_query_version_reply_t> version{
+      xcb_composite_query_version_reply(xcb_, xcb_composite_query_version(xcb_, 0, 3), nullptr)};
+  if (!version || (version->major_version == 0 && version->minor_version < 3)) return;
+  const Reply<xcb_composite_get_overlay_window_reply_t> overlay{
+      xcb_composite_get_overlay_window_reply(xcb_, xcb_composite_get_overlay_window(xcb_, root_), nullptr)};
+  if (!overlay || overlay->overlay_win == XCB_NONE) return;
+  parent_ = overlay->overlay_win;
+  for (const auto& surface : surfaces_) {
+    xcb_reparent_window(xcb_, surface->window, parent_, static_cast<std::int16_t>(surface->area.left),
+                        static_cast<std::int16_t>(surface->area.top));
+  }
 }
 
 void X11Saver::NoteTheWait() {
@@ -333,7 +351,7 @@ void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
 bool X11Saver::RaiseIfCovered(Surface& surface) {
   surface.raiseDue = false;
   const auto ours = [this](xcb_window_t window) { return Find(window) != nullptr; };
-  if (!CoveredByAnother(xcb_, surface.window, ours)) return false;  // its own never fight for the top
+  if (!CoveredByAnother(xcb_, parent_, surface.window, ours)) return false;  // its own never fight for the top
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(xcb_, surface.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   return true;

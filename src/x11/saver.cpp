@@ -24,6 +24,7 @@ X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWind
   try {
     if (xcb_connection_has_error(xcb_) != 0) throw Exception("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+    parent_ = root_;
     if (host_ == Host::kDaemonWindow) {
       OpenHost(daemonWindow != 0 ? daemonWindow : root_);
     } else {

@@ -10,8 +10,10 @@
 //                       an exposure starts the picture afresh, the window filled black
 //   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
 //                       share one), above panels and every other window under any window manager or
-//                       none, raised again on the next tick (but at most once in five) when another
-//                       program's window covers it (its own never raise themselves over each other).
+//                       none: once shown, in the composite overlay window, above every child of the
+//                       root; without Composite raised again on the next tick (but at most once in
+//                       five) when another program's window covers it (its own never raise themselves
+//                       over each other).
 //                       The pointer and then the keyboard are grabbed on the root window first, and
 //                       the windows map only once both grabs are held: while another program holds
 //                       one (an open menu, a drag) nothing is hidden, the keyboard is not touched
@@ -158,6 +160,11 @@ class X11Saver final : public DrivenSaver {
   bool WaitsForGrabs() const { return host_ == Host::kOwnWindows && !grabbed_; }
   // A wait before the first show: its start kept, and said once after kSayWaitingAfter.
   void NoteTheWait();
+  // Once both grabs are held, before the first show: its windows go into the composite overlay
+  // window, which the server keeps above every child of the root, so that no program's window
+  // that raises itself over and over ever comes above them (and a compositing manager's drawing
+  // in the overlay lies below them). Without Composite they stay children of the root.
+  void MoveAboveAll();
 
   void Take(const xcb_generic_event_t& event, Batch& batch);
   void Act(const Batch& batch);
@@ -178,6 +185,7 @@ class X11Saver final : public DrivenSaver {
   SaverHooks hooks_;
   xcb_connection_t* xcb_;
   xcb_window_t root_ = 0;
+  xcb_window_t parent_ = 0;            // of its own windows: the root, or the composite overlay window once shown
   PixelFormat format_;                 // of the host window, or of the screen's visual for our own
   std::optional<X11Painter> painter_;  // for windows of that format
   std::vector<std::unique_ptr<Surface>> surfaces_;

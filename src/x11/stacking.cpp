@@ -16,9 +16,9 @@ Rect AreaOf(const xcb_get_geometry_reply_t& geometry) {
 
 }  // namespace
 
-bool CoveredByAnother(xcb_connection_t* xcb, xcb_window_t window, const std::function<bool(xcb_window_t)>& ours) {
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
-  const auto treeAsked = xcb_query_tree(xcb, root);
+bool CoveredByAnother(xcb_connection_t* xcb, xcb_window_t parent, xcb_window_t window,
+                      const std::function<bool(xcb_window_t)>& ours) {
+  const auto treeAsked = xcb_query_tree(xcb, parent);
   const auto ownAsked = xcb_get_geometry(xcb, window);
   const Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(xcb, treeAsked, nullptr)};
   const Reply<xcb_get_geometry_reply_t> own{xcb_get_geometry_reply(xcb, ownAsked, nullptr)};

@@ -9,8 +9,10 @@
 namespace mxq {
 
 // Whether a viewable InputOutput window that is not one of ours lies above the window (a child
-// of the root) and overlaps it. A window that is no child of the root is framed by a window
-// manager, which keeps the stacking: covered, so that it is asked.
-bool CoveredByAnother(xcb_connection_t* xcb, xcb_window_t window, const std::function<bool(xcb_window_t)>& ours);
+// of the parent given: the root, or the composite overlay window) and overlaps it. A window that
+// is no child of the parent is framed by a window manager, which keeps the stacking: covered, so
+// that it is asked.
+bool CoveredByAnother(xcb_connection_t* xcb, xcb_window_t parent, xcb_window_t window,
+                      const std::function<bool(xcb_window_t)>& ours);
 
 }  // namespace mxq

@@ -273,8 +273,13 @@ class Desktop:
         found = wait_until(lambda: self.probe("geometry", title), timeout)
         return tuple(int(n) for n in found.split()) if found else None
 
+    def visible_window_ids(self, title):
+        """The ids of the viewable windows with that title, the topmost first (the saver's in the
+        composite overlay window too, which xdotool does not see)."""
+        return self.probe("ids", title).split()
+
     def visible_window_id(self, title):
-        found = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()
+        found = self.visible_window_ids(title)
         return found[0] if found else None
 
 

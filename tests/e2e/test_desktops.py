@@ -243,7 +243,7 @@ class MonitorsTest(unittest.TestCase):
         two_monitors(self.desktop)
 
     def windows(self):
-        ids = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Patterns$"]).split()
+        ids = self.desktop.visible_window_ids("Patterns")
         found = []
         for window in ids:
             info = self.desktop.run(["xwininfo", "-id", window])
@@ -279,7 +279,7 @@ class MonitorsTest(unittest.TestCase):
 def saver_windows(desktop):
     """(x, y, width, height) of each viewable saver window, sorted."""
     found = []
-    for window in desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Patterns$"]).split():
+    for window in desktop.visible_window_ids("Patterns"):
         info = desktop.run(["xwininfo", "-id", window])
         numbers = [re.search(pattern + r":\s+(-?\d+)", info) for pattern in
                    ["Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"]]
@@ -402,8 +402,8 @@ class MonitorChangesTest(unittest.TestCase):
         saver = self.start()
         self.xrandr("--setmonitor", "A", "2048/1x1536/1+0+0", "none")
         self.covered([self.LEFT, self.WHOLE])
-        for window in self.desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Patterns$"]).split():
-            self.assertTrue(self.desktop.frames(100, title=hex(int(window)), timeout=15), "each draws on")
+        for window in self.desktop.visible_window_ids("Patterns"):
+            self.assertTrue(self.desktop.frames(100, title=hex(int(window, 0)), timeout=15), "each draws on")
         self.desktop.xdotool("key", "x")
         self.assertEqual(saver.wait(), 0)
 
@@ -640,7 +640,7 @@ class DaemonTest(unittest.TestCase):
             windows = list(savers.values())
             self.assertTrue(all(window.isdigit() for window in windows), windows)
             for window in windows:
-                self.assertTrue(self.desktop.frames(10, title=hex(int(window))), window)
+                self.assertTrue(self.desktop.frames(10, title=hex(int(window, 0))), window)
             os.killpg(self.daemon.pid, signal.SIGTERM)
             self.daemon.wait(timeout=30)
             self.assertTrue(wait_until(lambda: not self.savers(), 30), "SIGTERM ended every saver")

@@ -2,6 +2,7 @@
 pointer, draws the swarm, ends with 0 on the closing inputs and keeps running on the others."""
 
 import argparse
+import subprocess
 import sys
 import unittest
 
@@ -181,6 +182,26 @@ class KeyboardTest(unittest.TestCase):
         self.desktop.run(["xmodmap", "-e", "keycode 200 = Cyrillic_a"], check=True)
         self.desktop.xdotool("key", "Cyrillic_a")
         self.assertEqual(saver.wait(), 0, "the new key yields a character")
+
+
+class RaiseWarTest(unittest.TestCase):
+    """A program that raises a full-screen window of its own every 5 ms, as one that fights for the
+    top does: it never shows over the saver."""
+
+    def test_a_window_that_raises_itself_over_and_over_never_shows_above_it(self):
+        desktop = Desktop(*SIZE, window_manager=WINDOW_MANAGER)
+        self.addCleanup(desktop.close)
+        saver = desktop.start()
+        self.addCleanup(saver.stop)
+        self.assertIsNotNone(desktop.window("Patterns"))
+        raiser = subprocess.Popen([XPROBE, "raiser", "5"], env=desktop.env)
+        self.addCleanup(lambda: (raiser.kill(), raiser.wait()))
+        self.assertTrue(wait_until(lambda: desktop.probe("ids", "raiser")), "the raiser's window is up")
+        # Its grey in a corner where the swarm rarely is, looked at again and again.
+        seen = sum(desktop.colours(0, 0, 2, 2)["nonblack"] == 4 for _ in range(100))
+        self.assertLessEqual(seen, 3, f"the raiser showed in {seen} of 100 looks")
+        self.assertTrue(desktop.frames(20), "the saver draws on")
+        self.assertTrue(saver.running())
 
 
 class LifecycleTest(unittest.TestCase):
