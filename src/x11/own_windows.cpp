@@ -313,6 +313,15 @@ void X11Saver::MoveAboveAll() {
   const Reply<xcb_composite_query_version_reply_t> version{
       xcb_composite_query_version_reply(xcb_, xcb_composite_query_version(xcb_, 0, 3), nullptr)};
   if (!version || (version->major_version == 0 && version->minor_version < 3)) return;
+  // A compositing manager draws the overlay itself, over what lies in it: then the windows stay
+  // children of the root, which it stacks as the server does.
+  constexpr std::string_view kManager = "_NET_WM_CM_S0";  // the saver covers the first screen
+  const Reply<xcb_intern_atom_reply_t> manager{xcb_intern_atom_reply(
+      xcb_, xcb_intern_atom(xcb_, 0, static_cast<std::uint16_t>(kManager.size()), kManager.data()), nullptr)};
+  if (!manager) return;
+  const Reply<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(xcb_, xcb_get_selection_owner(xcb_, manager->atom), nullptr)};
+  if (!owner || owner->owner != XCB_NONE) return;
   const Reply<xcb_composite_get_overlay_window_reply_t> overlay{
       xcb_composite_get_overlay_window_reply(xcb_, xcb_composite_get_overlay_window(xcb_, root_), nullptr)};
   if (!overlay || overlay->overlay_win == XCB_NONE) return;

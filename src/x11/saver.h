@@ -162,8 +162,9 @@ class X11Saver final : public DrivenSaver {
   void NoteTheWait();
   // Once both grabs are held, before the first show: its windows go into the composite overlay
   // window, which the server keeps above every child of the root, so that no program's window
-  // that raises itself over and over ever comes above them (and a compositing manager's drawing
-  // in the overlay lies below them). Without Composite they stay children of the root.
+  // that raises itself over and over ever comes above them. Without Composite, or where a
+  // compositing manager runs (which draws in the overlay, over what lies there), they stay
+  // children of the root.
   void MoveAboveAll();
 
   void Take(const xcb_generic_event_t& event, Batch& batch);
