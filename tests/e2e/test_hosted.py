@@ -82,17 +82,6 @@ class DisplaysTest(unittest.TestCase):
                 self.assertEqual(desktop.probe("geometry", "Patterns"), "", "nothing shown")
 
 
-class PainterTest(unittest.TestCase):
-    def test_the_x_server_draws_exactly_the_cores_pixels(self):
-        # The painter's own test program, table of lines and all, under a real X server.
-        desktop = Desktop(640, 480)
-        self.addCleanup(desktop.close)
-        run = subprocess.run([os.environ["PAINTER_TESTS"]], env=desktop.env, capture_output=True, text=True,
-                             timeout=120)
-        self.assertEqual(run.returncode, 0, run.stdout[-4000:] + run.stderr[-2000:])
-        self.assertIn("[  PASSED  ]", run.stdout)
-
-
 class HostedStartTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(800, 600)

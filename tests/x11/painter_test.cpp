@@ -61,6 +61,16 @@ class PainterTest : public testing::TestWithParam<Case> {
     return differ;
   }
 
+  // The whole window in a colour that no picture has: a repaint that leaves any of it shows.
+  void Spoil() {
+    const xcb_gcontext_t gc = xcb_generate_id(xcb_);
+    const std::uint32_t colour = 0x123456;
+    xcb_create_gc(xcb_, gc, window_, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t whole{0, 0, kW, kH};
+    xcb_poly_fill_rectangle(xcb_, window_, gc, 1, &whole);
+    xcb_free_gc(xcb_, gc);
+  }
+
   xcb_connection_t* xcb_ = nullptr;
   xcb_window_t window_ = 0;
   PixelFormat format_;
@@ -92,7 +102,9 @@ TEST_P(PainterTest, TheServerShowsTheBitmapsPixels) {
       ASSERT_EQ(Differences(bitmap.GetPicture()), 0) << "tick " << tick;
     }
   }
-  if (c.zeroed) {  // repainted whole from the mask alone
+  if (c.zeroed) {  // repainted whole from the mask alone, over a window spoiled first
+    Spoil();
+    ASSERT_GT(Differences(bitmap.GetPicture()), kW * kH / 2) << "the spoiling took";
     painter.ShowTwoColours(window_, mask.GetPicture());
     EXPECT_EQ(Differences(bitmap.GetPicture()), 0) << "repainted";
   }
