@@ -19,9 +19,14 @@ namespace mxq {
 // is given (0: the root window; X11 only, above all), else on surfaces of its own; on X11 over
 // the connection given (which it then owns), or one of its own. Throws Exception with a line for
 // the user when the desktop cannot show it.
+// The settings are held by reference down to every swarm: they must outlive the saver, and a
+// temporary is refused.
 std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std::optional<std::uint32_t> daemonWindow,
                                        const Settings& settings, SaverHooks hooks,
                                        xcb_connection_t* connection = nullptr);
+std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std::optional<std::uint32_t> daemonWindow,
+                                       const Settings&& settings, SaverHooks hooks,
+                                       xcb_connection_t* connection = nullptr) = delete;
 
 // Runs the saver until the daemon, the user or a quit signal ends it; the exit code. A hosted run
 // that a quit signal ended dies by that signal instead; a standalone one ends with 0. The saver
