@@ -9,8 +9,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/scene.h"
 #include "system/heartbeat.h"
@@ -49,6 +51,12 @@ class DrivenSaver {
   // The run is over: the user's input that ends it, or its window gone or closed. The loop that
   // drives the saver ends it; the saver only says so.
   virtual bool Ended() const = 0;
+
+  // Behind the dialog: the icon its windows show (width, height, then the pixels as ARGB, row by
+  // row), and the window that the dialog stands above (an X11 window's id; 0 where there is none:
+  // a daemon's window, Wayland).
+  virtual void SetIcon(std::vector<std::uint32_t> icon) { static_cast<void>(icon); }
+  virtual std::uint32_t FirstWindow() const { return 0; }
 };
 
 // Drives the saver until it has ended, the quit request comes (also one made before) or the

@@ -9,7 +9,6 @@
 #include "saver_program.h"
 #include "ui/application.h"
 #include "ui/setup/main_icon.h"
-#include "x11/saver.h"
 
 namespace mxq {
 
@@ -41,8 +40,7 @@ SaverSession::SaverSession(Application& application, Platform platform, const Sa
                    [this] { PostSetupPath(); }};
   if (platform != Platform::kOther) {
     saver_ = OpenSaver(platform, SaverPlace::kBehindDialog, std::nullopt, settings_, std::move(hooks));
-    x11_ = dynamic_cast<X11Saver*>(saver_.get());
-    if (x11_ != nullptr) x11_->SetIcon(IconCardinals(MainIcon()));
+    saver_->SetIcon(IconCardinals(MainIcon()));
   }
   form_ = std::make_unique<TForm1>(application_, settings_, std::move(settingsFile));
   setupPath_ = std::make_unique<SetupPath>(application_, *form_);
@@ -73,7 +71,7 @@ SaverSession::~SaverSession() {
 }
 
 void SaverSession::KeepOwner() {
-  const std::uint32_t first = x11_ != nullptr ? x11_->FirstWindow() : 0;
+  const std::uint32_t first = saver_->FirstWindow();
   if (first == 0 || (owner_ && owner_->winId() == first)) return;
   // Transient for it: a window manager keeps the dialog above that window.
   std::unique_ptr<QWindow> owner(QWindow::fromWinId(first));

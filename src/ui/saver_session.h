@@ -30,7 +30,6 @@
 namespace mxq {
 
 class Application;
-class X11Saver;
 
 class SaverSession : public QObject {
   Q_OBJECT
@@ -58,7 +57,6 @@ class SaverSession : public QObject {
   std::unique_ptr<DrivenSaver> saver_;
   std::unique_ptr<QSocketNotifier> reader_;
   QTimer ticks_;
-  X11Saver* x11_ = nullptr;         // the saver, where it is the X11 one
   std::unique_ptr<QWindow> owner_;  // its first window, which the dialog stands above
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<SetupPath> setupPath_;
