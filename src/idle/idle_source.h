@@ -19,6 +19,9 @@ class IdleSource {
   // Whether input came after an idle stretch of the threshold (the user is back), as read by the
   // last Crossed; each return once. False where the desktop does not tell it (mutter).
   virtual bool CameBack() { return false; }
+  // The session bus went: a source that the bus carried (mutter's) ends the program with one line
+  // and exit code 1; the others go on.
+  virtual void BusLost() {}
   // Whether the desktop's own setting holds the saver off now (X11: the server's screen saver or
   // power saving turned off since the watcher started, as xdg-screensaver suspend does). Asked
   // when the saver is due, and while it holds, every kHeldOffRecheck.

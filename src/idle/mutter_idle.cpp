@@ -3,6 +3,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "system/exit_codes.h"
 #include "system/messages.h"
 
 namespace mxq {
@@ -39,7 +40,9 @@ std::unique_ptr<MutterIdle> MutterIdle::Start(Bus& bus, std::chrono::seconds thr
   return idle;
 }
 
-void MutterIdle::LostTheBus() { EndWithOneLine("lost the session bus, which tells the desktop's idle time", 1); }
+void MutterIdle::BusLost() {
+  EndWithOneLine("lost the session bus, which tells the desktop's idle time", kExitFailure);
+}
 
 // mutter drops the watch with the bus's connection, which goes after this.
 MutterIdle::~MutterIdle() { sd_bus_slot_unref(match_); }

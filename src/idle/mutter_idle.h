@@ -20,7 +20,6 @@ class MutterIdle : public IdleSource {
   // Nothing when there is no idle monitor on the bus. Its word comes with the bus, which the
   // watcher processes: it has no descriptor of its own (-1), and only reads what the bus handed it.
   static std::unique_ptr<MutterIdle> Start(Bus& bus, std::chrono::seconds threshold);
-  [[noreturn]] static void LostTheBus();
   ~MutterIdle() override;
   MutterIdle(const MutterIdle&) = delete;
   MutterIdle& operator=(const MutterIdle&) = delete;
@@ -28,6 +27,7 @@ class MutterIdle : public IdleSource {
   int Fd() const override { return -1; }
   bool Crossed() override;
   bool IdleNow() override;
+  [[noreturn]] void BusLost() override;
 
   // What the signal's handler calls; not for the program's own use.
   void Fired(sd_bus_message* signal);

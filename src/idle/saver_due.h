@@ -8,7 +8,8 @@ struct WatchedMoment {
   bool idleAgain = false;  // asked at the start, or as a hold or the desktop's shield went: idle
                            // for the threshold now
   bool saverRuns = false;
-  bool held = false;      // an application, or the desktop's own setting, holds the saver off
+  bool held = false;      // an application holds the saver off (the service's holds, gnome-session's
+                          // inhibitors, KDE's published holds)
   bool shielded = false;  // the desktop's own screen shield or lock is up
 };
 

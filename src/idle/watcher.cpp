@@ -419,7 +419,7 @@ class Watcher {
 
   // The bus went, its holds with it: said once, and a new bus at the session's address joined.
   void LeaveBus() {
-    if (idle_->Fd() < 0) MutterIdle::LostTheBus();  // the bus told the idle time: nothing to watch
+    idle_->BusLost();  // where the bus told the idle time, nothing is left to watch
     // Said once for a bus that served: not again for a try at one that was not up yet.
     if (busServed_) SayLine("lost the session bus, and the holds on it; joining it again once it is back");
     busServed_ = false;
