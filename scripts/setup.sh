@@ -12,7 +12,7 @@ MXQ_PACKAGES=(
   qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-sync-dev libxcb-dpms0-dev libxcb-xkb-dev libxkbcommon-x11-dev libsystemd-dev libx11-dev libxdamage-dev libxfixes-dev libxres-dev libxcb-composite0-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang clang-format libclang-rt-dev llvm
+  clang clang-format clang-tidy libclang-rt-dev llvm
   desktop-file-utils appstream libxml2-utils man-db file lintian dpkg-dev
   xvfb openbox xfwm4 tint2 xdotool x11-utils x11-xserver-utils x11-xkb-utils procps util-linux strace python3
   xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver dbus-daemon dconf-service xss-lock i3lock

@@ -170,30 +170,30 @@ FileRead ReadRegularFile(const fs::path& file, std::size_t limit) {
   const auto failed = [] {
     return FileRead{errno == ENOENT ? FileRead::State::kMissing : FileRead::State::kUnreadable, {}};
   };
-  const FileRead kUnreadable{FileRead::State::kUnreadable, {}};
+  const auto unreadable = [] { return FileRead{FileRead::State::kUnreadable, {}}; };
   // Look before opening: opening a FIFO or a device can block or act on the device.
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return failed();
-  if (!IsRegularWithin(info, limit)) return kUnreadable;
+  if (!IsRegularWithin(info, limit)) return unreadable();
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return failed();
   // What was opened may not be what was looked at.
-  if (::fstat(fd.get(), &info) != 0 || !IsRegularWithin(info, limit)) return kUnreadable;
+  if (::fstat(fd.get(), &info) != 0 || !IsRegularWithin(info, limit)) return unreadable();
 
   FileRead read{FileRead::State::kRead, std::string(static_cast<std::size_t>(info.st_size) + 1, '\0')};
   std::size_t size = 0;
   for (;;) {
     if (size == read.bytes.size()) {
-      if (size > limit) return kUnreadable;  // it grew past the limit
+      if (size > limit) return unreadable();  // it grew past the limit
       read.bytes.resize(std::min(limit + 1, size * 2 + 1));
     }
     const ssize_t n = ::read(fd.get(), read.bytes.data() + size, read.bytes.size() - size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return kUnreadable;
+    if (n < 0) return unreadable();
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
   }
-  if (size > limit) return kUnreadable;
+  if (size > limit) return unreadable();
   read.bytes.resize(size);
   return read;
 }

@@ -91,6 +91,7 @@ class SaverChild {
   SaverChild(const std::string& program, const std::vector<std::string>& words, std::set<std::string>& said)
       : said_(said), started_(std::chrono::steady_clock::now()) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     // The child takes the quit signals as a program of its own does: unblocked.
@@ -165,7 +166,7 @@ class SaverChild {
     ssize_t read = 0;
     while (output_ >= 0 && (read = ::read(output_, buffer, sizeof buffer)) > 0) pending_.append(buffer, read);
     outputEnded_ |= read == 0;
-    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+    for (std::size_t end = 0; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
       const std::string line = pending_.substr(0, end + 1);
       if (said_.insert(line).second) (void)!::write(STDERR_FILENO, line.data(), line.size());
     }
@@ -275,7 +276,9 @@ std::optional<long> GnomeBlankDelay() {
   ::close(ends[1]);
   std::string text;
   char buffer[64];
-  for (ssize_t read; spawned == 0 && (read = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, read);
+  for (ssize_t read = 0; spawned == 0 && (read = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, read);
+  }
   ::close(ends[0]);
   if (spawned == 0) ::waitpid(pid, nullptr, 0);
   constexpr std::string_view kType = "uint32 ";  // "uint32 300"

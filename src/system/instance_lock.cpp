@@ -31,7 +31,7 @@ InstanceLock::InstanceLock(const std::filesystem::path& file) : path_(file) {
     error_ = errno;
     return;
   }
-  int result;
+  int result = 0;
   do {
     result = ::flock(fd_, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
@@ -106,9 +106,7 @@ std::string InstanceLock::FileName(std::string_view desktop) {
   std::string name;
   for (const char c : desktop) {
     const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 && byte < 0x80) {
-      name += c;
-    } else if (c == '.' || c == ':' || c == '_' || c == '-') {
+    if ((std::isalnum(byte) != 0 && byte < 0x80) || c == '.' || c == ':' || c == '_' || c == '-') {
       name += c;
     } else if (c == ' ') {
       name += '_';

@@ -40,7 +40,8 @@ QuitSignals::~QuitSignals() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  ::pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes the wait; taken as the stop
+  // The signal ends no thread: the waiter's sigwait takes it, and stopping_ makes it the stop.
+  ::pthread_kill(waiter_.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   waiter_.join();
 }
 

@@ -55,7 +55,7 @@ class DrivenSaver {
   // Behind the dialog: the icon its windows show (width, height, then the pixels as ARGB, row by
   // row), and the window that the dialog stands above (an X11 window's id; 0 where there is none:
   // a daemon's window, Wayland).
-  virtual void SetIcon(std::vector<std::uint32_t> icon) { static_cast<void>(icon); }
+  virtual void SetIcon(const std::vector<std::uint32_t>& icon) { static_cast<void>(icon); }
   virtual std::uint32_t FirstWindow() const { return 0; }
 };
 

@@ -90,7 +90,7 @@ SaverOptions ParseSaverOptions(const CommandLine& commandLine) {
     if (!option) continue;
     const std::string dashed = Dashed(option->name);
     const auto value = [&]() -> std::string {
-      const std::string text = option->value ? std::string(*option->value) : commandLine.CommandParam(++n);
+      std::string text = option->value ? std::string(*option->value) : commandLine.CommandParam(++n);
       if (text.empty()) throw UsageError(dashed + " needs a value");
       return text;
     };

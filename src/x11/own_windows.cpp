@@ -237,8 +237,8 @@ void X11Saver::AskFullScreen(const Surface& surface, bool fullScreen) {
                  reinterpret_cast<const char*>(&message));
 }
 
-void X11Saver::SetIcon(std::vector<std::uint32_t> icon) {
-  icon_ = std::move(icon);
+void X11Saver::SetIcon(const std::vector<std::uint32_t>& icon) {
+  icon_ = icon;
   if (host_ == Host::kDaemonWindow) return;
   for (const auto& surface : surfaces_) PutIcon(surface->window);
   xcb_flush(xcb_);

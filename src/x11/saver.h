@@ -97,7 +97,7 @@ class X11Saver final : public DrivenSaver {
   bool Ended() const override { return ended_ || ending_.Ended(); }
 
   // The icon of its own windows, now and after every change of monitors (_NET_WM_ICON).
-  void SetIcon(std::vector<std::uint32_t> icon) override;
+  void SetIcon(const std::vector<std::uint32_t>& icon) override;
   // The first of its own windows (the primary monitor's: the dialog's owner), which a change of
   // monitors may replace; 0 in a daemon's window or while it has none.
   std::uint32_t FirstWindow() const override {

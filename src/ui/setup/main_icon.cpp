@@ -10,7 +10,7 @@ namespace {
 
 // One letter: seven rows of pixels, '#' lit; every row as wide as the letter.
 struct Letter {
-  char name;
+  char name = 0;
   std::array<std::string_view, 7> rows;
 };
 
@@ -76,7 +76,7 @@ QImage MainIcon() {
 }
 
 QImage ScaledMainIcon(int size) {
-  const QImage icon = MainIcon();
+  QImage icon = MainIcon();
   if (size <= 0 || size % kMainIconSize != 0) return icon;
   return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }

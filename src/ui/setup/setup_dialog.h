@@ -52,23 +52,23 @@ class TForm1 : public QDialog {
   void CheckBox1Click();
   void Button1Click();
 
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QLineEdit* Edit3;
-  QLineEdit* Edit4;
-  QLineEdit* Edit5;
-  SpinButton* SpinButton1;
-  SpinButton* SpinButton2;
-  SpinButton* SpinButton3;
-  SpinButton* SpinButton4;
-  SpinButton* SpinButton5;
-  QPushButton* Button1;
-  QCheckBox* CheckBox1;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  SpinButton* SpinButton1 = nullptr;
+  SpinButton* SpinButton2 = nullptr;
+  SpinButton* SpinButton3 = nullptr;
+  SpinButton* SpinButton4 = nullptr;
+  SpinButton* SpinButton5 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -80,16 +80,16 @@ class TForm1 : public QDialog {
   // One row of settings: its field, the design places of its caption and its edit box, the box's
   // first text, the controls' members and the handlers they run.
   struct Row {
-    std::int16_t Settings::*field;
+    std::int16_t Settings::*field = nullptr;
     QPoint labelAt;
     QPoint editAt;
-    const char* initialText;
-    QLabel* TForm1::*label;
-    QLineEdit* TForm1::*edit;
-    SpinButton* TForm1::*spin;
-    void (TForm1::*change)();
-    void (TForm1::*up)();
-    void (TForm1::*down)();
+    const char* initialText = nullptr;
+    QLabel* TForm1::*label = nullptr;
+    QLineEdit* TForm1::*edit = nullptr;
+    SpinButton* TForm1::*spin = nullptr;
+    void (TForm1::*change)() = nullptr;
+    void (TForm1::*up)() = nullptr;
+    void (TForm1::*down)() = nullptr;
   };
   static const std::array<Row, 5>& Rows();
 
