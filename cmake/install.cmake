@@ -7,7 +7,13 @@ include(GNUInstallDirs)
 option(MXQ_DEBIAN_PACKAGE "Install as the Debian package wants it" OFF)
 
 set(MXQ_GENERATED ${CMAKE_BINARY_DIR}/generated)
-set(MXQ_DATE 2026-12-22)
+# The manual page's date: the newest release's, as the AppStream metainfo gives it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/org.mxq.mxq.metainfo.xml MXQ_RELEASE REGEX "<release version=" LIMIT_COUNT 1)
+string(REGEX MATCH "date=\"([0-9-]+)\"" MXQ_RELEASE "${MXQ_RELEASE}")
+set(MXQ_DATE ${CMAKE_MATCH_1})
+if(NOT MXQ_DATE)
+  message(FATAL_ERROR "data/org.mxq.mxq.metainfo.xml names no release date")
+endif()
 set(MXQ_ICON_SIZES 32 64 128)
 
 set(generated ${MXQ_GENERATED}/mxq.6 ${MXQ_GENERATED}/mxq.xml)

@@ -29,7 +29,6 @@ class ShmFrames {
   // release to Released.
   void Make(wl_shm* shm, int width, int height);
   void Free();
-  bool Made() const { return buffers_[0].buffer != nullptr; }
 
   // The pixels of the frame to draw in now.
   std::span<std::uint32_t> Drawing() const { return pair_.DrawingPixels(); }

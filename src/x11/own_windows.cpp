@@ -352,8 +352,9 @@ void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
   const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
   surface.exposed |= seen && !surface.seen && host_ == Host::kDaemonWindow;  // drawn again at once
   surface.seen = seen;
-  // Looked at on the next tick: a program that raises its window over and over gets one answer
-  // a tick, not one for each of its raises.
+  // Looked at on the next tick, and answered at most once in kRaiseTicks: a program that raises
+  // its window over and over gets no answer for each of its raises (and none at all in the
+  // composite overlay window, which no child of the root comes above).
   surface.raiseDue = host_ == Host::kOwnWindows && state != XCB_VISIBILITY_UNOBSCURED;
 }
 
