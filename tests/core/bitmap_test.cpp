@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "line_reference.h"
@@ -288,33 +290,53 @@ TEST_F(CanvasTest, ChangedAreasCoverEveryChangedPixel) {
   }
 }
 
-TEST(RectSetTest, ASmallRectangleIsKeptUntilFullThenJoinsTheOneThatGrowsLeast) {
-  RectSet<2> set;
-  set.Add({0, 0, 2, 2});
-  set.Add({5, 5, 5, 9});  // empty
-  set.Add({10, 10, 11, 11});
-  ASSERT_EQ(set.Rects().size(), 2u);
-  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 2, 2}));
-  set.Add({0, 5, 2, 6});  // full: joins the one that grows least
-  ASSERT_EQ(set.Rects().size(), 2u);
-  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 2, 6}));
-  set.Add({1, 1, 2, 2});  // contained: grows nothing
-  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 2, 6}));
-  EXPECT_EQ(set.Rects()[1], (Rect{10, 10, 11, 11}));
-  EXPECT_TRUE(set.AllWithin({0, 0, 11, 11}));
+// What a rectangle set promises, whatever its policy of joining: at most N rectangles, which
+// cover every pixel of every rectangle added and lie within the bounds of all of them.
+template <std::size_t N>
+void CheckRectSet(std::uint32_t seed) {
+  constexpr int kW = 300, kH = 200;
+  RectSet<N> set;
+  std::vector<Rect> added;
+  std::uint32_t state = seed;
+  const auto next = [&state](int below) {
+    state = state * 1664525u + 1013904223u;  // a fixed sequence: the same cases every run
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(below));
+  };
+  Rect bounds;
+  for (int i = 0; i < 200; ++i) {
+    const int size = next(4) == 0 ? 100 : 6;  // small strokes, now and then a large one
+    const int left = next(kW - 1), top = next(kH - 1);
+    const Rect rect{left, top, std::min(kW, left + 1 + next(size)), std::min(kH, top + 1 + next(size))};
+    set.Add(rect);
+    added.push_back(rect);
+    bounds = bounds.Empty() ? rect : bounds.United(rect);
+    ASSERT_LE(set.Rects().size(), N) << "after " << i;
+  }
+  set.Add({5, 5, 5, 9});  // empty: adds nothing
+  for (const Rect& held : set.Rects()) EXPECT_TRUE(bounds.Contains(held)) << "within what was added";
+  for (const Rect& rect : added) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (int x = rect.left; x < rect.right; ++x) {
+        bool covered = false;
+        for (const Rect& held : set.Rects()) covered |= held.Contains({x, y, x + 1, y + 1});
+        ASSERT_TRUE(covered) << x << "," << y;
+      }
+    }
+  }
   set.Clear();
   EXPECT_TRUE(set.Empty());
 }
 
-TEST(RectSetTest, ALargeRectangleJoinsOneItTouches) {
+TEST(RectSetTest, HoldsAtMostItsCountAndCoversEveryRectangleAdded) {
+  for (const std::uint32_t seed : {1u, 7u, 2024u}) {
+    SCOPED_TRACE(seed);
+    CheckRectSet<2>(seed);
+    CheckRectSet<8>(seed);
+    CheckRectSet<256>(seed);
+  }
   RectSet<4> set;
-  set.Add({0, 0, 10, 10});
-  set.Add({20, 20, 30, 30});
-  set.Add({10, 0, 110, 100});  // large, touches the first
-  ASSERT_EQ(set.Rects().size(), 2u);
-  EXPECT_EQ(set.Rects()[0], (Rect{0, 0, 110, 100}));
-  set.Add({200, 200, 210, 210});  // small: kept as it is
-  EXPECT_EQ(set.Rects().size(), 3u);
+  set.Add({0, 0, 0, 5});
+  EXPECT_TRUE(set.Empty()) << "an empty rectangle is no change";
 }
 
 }  // namespace
