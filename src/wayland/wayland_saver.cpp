@@ -74,7 +74,7 @@ WaylandSaver::WaylandSaver(const Settings& settings, SaverPlace place, SaverHook
                                  std::erase_if(outputs_, [&](const auto& output) {
                                    if (output->Name() != name) return false;
                                    if (pointerOutput_ == output.get()) pointerOutput_ = nullptr;
-                                   std::erase_if(moves_, [&](const Position& p) { return p.output == output.get(); });
+                                   std::erase_if(inputs_, [&](const Input& i) { return i.output == output.get(); });
                                    layoutChanged_ = true;
                                    return true;
                                  });
@@ -137,15 +137,29 @@ void WaylandSaver::ReadAvailable() {
 }
 
 void WaylandSaver::Act() {
-  if (layoutChanged_) {
-    layoutChanged_ = false;
-    ending_.Rebase();
-    if (moves_.size() > 1) moves_.erase(moves_.begin(), moves_.end() - 1);
+  // After a change of outputs only the last position counts, as the origin anew.
+  const Input* lastMove = nullptr;
+  for (const Input& input : inputs_) lastMove = input.kind == Input::Kind::kMove ? &input : lastMove;
+  if (layoutChanged_) ending_.Rebase();
+  for (const Input& input : inputs_) {
+    switch (input.kind) {
+      case Input::Kind::kKey:
+        EndIf(ending_.KeyPressed(input.key));
+        break;
+      case Input::Kind::kLeftPressed:
+        ending_.LeftPressed();
+        break;
+      case Input::Kind::kLeftReleased:
+        EndIf(ending_.LeftReleased(input.inside));
+        break;
+      case Input::Kind::kMove:
+        if (layoutChanged_ && &input != lastMove) break;
+        EndIf(ending_.PointerAt(input.output->DesktopX(input.x), input.output->DesktopY(input.y)));
+        break;
+    }
   }
-  for (const Position& move : moves_) {
-    EndIf(ending_.PointerAt(move.output->DesktopX(move.x), move.output->DesktopY(move.y)));
-  }
-  moves_.clear();
+  inputs_.clear();
+  layoutChanged_ = false;
 }
 
 void WaylandSaver::Tick() {
@@ -208,7 +222,7 @@ void WaylandSaver::KeyboardChecked() {
 
 void WaylandSaver::Key(std::uint32_t key, std::uint32_t state) {
   if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-  EndIf(ending_.KeyPressed(keys_.KindOf(key + 8)));  // evdev to XKB codes
+  if (place_ == SaverPlace::kAboveAll) inputs_.push_back({Input::Kind::kKey, keys_.KindOf(key + 8)});  // XKB codes
 }
 
 void WaylandSaver::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
@@ -229,15 +243,16 @@ void WaylandSaver::PointerMoved(double x, double y) {
   if (pointerOutput_ == nullptr) return;
   pointerX_ = x;
   pointerY_ = y;
-  if (place_ == SaverPlace::kAboveAll) moves_.push_back({pointerOutput_, x, y});
+  if (place_ == SaverPlace::kAboveAll) inputs_.push_back({Input::Kind::kMove, {}, false, pointerOutput_, x, y});
 }
 
 void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {
   if (button != BTN_LEFT) return;
   if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-    ending_.LeftPressed();
+    inputs_.push_back({Input::Kind::kLeftPressed});
   } else {
-    EndIf(ending_.LeftReleased(pointerOutput_ != nullptr && pointerOutput_->Inside(pointerX_, pointerY_)));
+    inputs_.push_back(
+        {Input::Kind::kLeftReleased, {}, pointerOutput_ != nullptr && pointerOutput_->Inside(pointerX_, pointerY_)});
   }
 }
 

@@ -69,9 +69,10 @@ class WaylandSaver final : public DrivenSaver {
 
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
-  // What a read brought, acted on once it is all in: the pointer's positions, after a change of
-  // outputs the last alone and as the origin anew (the compositor sends the same place again in
-  // the new layout, before or after the outputs' news).
+  // What a read brought, acted on once it is all in, in order: keys, the left button, the
+  // pointer's positions; after a change of outputs only the last position, as the origin anew
+  // (the compositor sends the same place again in the new layout, before or after the outputs'
+  // news). The listeners only note what came.
   void Act();
   // The end as the Ending says it, for the saver above everything only.
   void EndIf(bool ends);
@@ -91,12 +92,17 @@ class WaylandSaver final : public DrivenSaver {
   WaylandOutput* pointerOutput_ = nullptr;
   double pointerX_ = 0;  // on pointerOutput_'s surface, logical pixels
   double pointerY_ = 0;
-  struct Position {
-    WaylandOutput* output;
-    double x, y;  // on its surface, logical pixels
+  // One input of the ending's, noted by a listener.
+  struct Input {
+    enum class Kind { kKey, kLeftPressed, kLeftReleased, kMove };
+    Kind kind;
+    Ending::Key key = Ending::Key::kNone;  // kKey
+    bool inside = false;                   // kLeftReleased: over one of the surfaces
+    WaylandOutput* output = nullptr;       // kMove: on its surface, logical pixels
+    double x = 0, y = 0;
   };
-  std::vector<Position> moves_;  // of this read, in order
-  bool layoutChanged_ = false;   // in this read
+  std::vector<Input> inputs_;   // of this read, in order
+  bool layoutChanged_ = false;  // in this read
   SaverHooks hooks_;
   bool ended_ = false;
   // The first picture asked for, told.
