@@ -147,7 +147,7 @@ class SaverChild {
   // Readable when the saver said something, beat or ended.
   std::vector<pollfd> Watched() const {
     std::vector<pollfd> watched;
-    for (const int fd : {pidfd_, output_, beats_}) {
+    for (const int fd : {pidfd_, output_, beatsClosed_ ? -1 : beats_}) {
       if (fd >= 0) watched.push_back({fd, POLLIN, 0});
     }
     return watched;
@@ -175,11 +175,14 @@ class SaverChild {
   // heartbeat socket is never taken for silent.
   bool Silent() {
     char buffer[64];
-    while (beats_ >= 0 && ::read(beats_, buffer, sizeof buffer) > 0) {
+    ssize_t read = -1;
+    while (beats_ >= 0 && !beatsClosed_ && (read = ::read(beats_, buffer, sizeof buffer)) > 0) {
       lastBeat_ = std::chrono::steady_clock::now();
       beaten_ = true;
       inputAt_.reset();  // it beats after the input: it lives
     }
+    // Its end closed the socket: no longer watched, and an end that hangs is still silence.
+    beatsClosed_ |= read == 0;
     return beats_ >= 0 && std::chrono::steady_clock::now() >= SilentFrom();
   }
   // The user is back (the desktop's idle time went to zero): a saver that has beaten before must
@@ -231,6 +234,7 @@ class SaverChild {
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point lastBeat_;
   bool beaten_ = false;
+  bool beatsClosed_ = false;                                      // the saver's end of the socket is closed
   std::optional<std::chrono::steady_clock::time_point> inputAt_;  // the user back, no beat since
 };
 

@@ -95,7 +95,7 @@ class WaylandSaver final : public DrivenSaver {
   // One input of the ending's, noted by a listener.
   struct Input {
     enum class Kind { kKey, kLeftPressed, kLeftReleased, kMove };
-    Kind kind;
+    Kind kind = Kind::kKey;
     Ending::Key key = Ending::Key::kNone;  // kKey
     bool inside = false;                   // kLeftReleased: over one of the surfaces
     WaylandOutput* output = nullptr;       // kMove: on its surface, logical pixels

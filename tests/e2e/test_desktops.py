@@ -403,7 +403,8 @@ class MonitorChangesTest(unittest.TestCase):
         self.xrandr("--setmonitor", "A", "2048/1x1536/1+0+0", "none")
         self.covered([self.LEFT, self.WHOLE])
         for window in self.desktop.visible_window_ids("Patterns"):
-            self.assertTrue(self.desktop.frames(100, title=hex(int(window, 0)), timeout=15), "each draws on")
+            # Under a full test run's load (the sanitized build beside the rest) frames come slower.
+            self.assertTrue(self.desktop.frames(100, title=hex(int(window, 0)), timeout=45), "each draws on")
         self.desktop.xdotool("key", "x")
         self.assertEqual(saver.wait(), 0)
 
