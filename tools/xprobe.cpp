@@ -88,8 +88,10 @@ Window OverlayWindow(Display* display) {
   if (XResQueryResourceBytes(display, None, 1, &every, &found, &sizes) != Success) return None;
   Window overlay = None;
   for (long i = 0; i < found && overlay == None; ++i) {
-    const Window window = sizes[i].size.spec.resource;
-    if (sizes[i].size.spec.type != XA_WINDOW || window == root) continue;
+    // The resource's id and type lead the size record (its first member, so the same address).
+    const auto& id = *reinterpret_cast<const XResResourceIdSpec*>(&sizes[i].size);
+    const Window window = id.resource;
+    if (id.type != XA_WINDOW || window == root) continue;
     if (std::find(shown.begin(), shown.end(), window) != shown.end()) continue;
     Window* below = nullptr;
     unsigned belowCount = 0;
