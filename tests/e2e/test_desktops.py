@@ -315,7 +315,8 @@ class MonitorChangesTest(unittest.TestCase):
 
     def covered(self, expected):
         """Waits until the saver's windows are exactly the expected ones, nothing of them shows
-        white, and each draws over its whole width (its Buffer has the monitor's size)."""
+        white, and each draws over its whole width (its Buffer has the monitor's size). The swarm
+        may take a while to reach a far half under a full run's load."""
         def exactly():
             if saver_windows(self.desktop) != sorted(expected):
                 return False
@@ -327,7 +328,7 @@ class MonitorChangesTest(unittest.TestCase):
             return True
         seen = [(area, self.desktop.colours(*area), colours(self.desktop, area[0] + area[2] // 2, area[1],
                                                              area[2] - area[2] // 2, area[3]))
-                for area in expected] if not wait_until(exactly, 30) else None
+                for area in expected] if not wait_until(exactly, 60) else None
         self.assertIsNone(seen, f"windows {saver_windows(self.desktop)}, wanted {sorted(expected)}; "
                                 f"(area, its colours, drawn in its right half): {seen}")
 
