@@ -31,9 +31,9 @@ std::unique_ptr<DrivenSaver> OpenSaver(Platform platform, SaverPlace place, std:
   if (platform == Platform::kWayland && !daemonWindow) {
     return std::make_unique<WaylandSaver>(settings, place, std::move(hooks));
   }
-  const X11Saver::Host host = daemonWindow                         ? X11Saver::Host::kDaemonWindow
-                              : place == SaverPlace::kBehindDialog ? X11Saver::Host::kBehindDialog
-                                                                   : X11Saver::Host::kOwnWindows;
+  const X11Host host = daemonWindow                         ? X11Host::kDaemonWindow
+                       : place == SaverPlace::kBehindDialog ? X11Host::kBehindDialog
+                                                            : X11Host::kOwnWindows;
   return std::make_unique<X11Saver>(settings, host, daemonWindow.value_or(0), std::move(hooks), connection);
 }
 

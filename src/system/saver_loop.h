@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/scene.h"
@@ -26,11 +27,29 @@ enum class SaverPlace {
   kBehindDialog,  // below the windows, the setup dialog among them; input is the dialog's
 };
 
-// What a saver tells the loop that drives it. Each runs inside the saver's reading or ticking,
-// which no exception may cross: it only hands the word on.
-struct SaverHooks {
-  std::function<void(const std::string&)> failed;  // a failure inside an event (no image for a surface)
-  std::function<void()> painted;                   // the display asked for a first picture, once
+// What a saver tells the loop that drives it. Each hook runs inside the saver's reading or
+// ticking, which no exception may cross: it only hands the word on. Either may be empty.
+class SaverHooks {
+ public:
+  SaverHooks() = default;
+  SaverHooks(std::function<void(const std::string&)> failed, std::function<void()> painted)
+      : failed_(std::move(failed)), painted_(std::move(painted)) {}
+
+  // A failure inside an event (no picture for a surface).
+  void Fail(const std::string& message) const {
+    if (failed_) failed_(message);
+  }
+  // The display asked for a first picture: told the first time only.
+  void Painted() {
+    if (toldPainted_) return;
+    toldPainted_ = true;
+    if (painted_) painted_();
+  }
+
+ private:
+  std::function<void(const std::string&)> failed_;
+  std::function<void()> painted_;
+  bool toldPainted_ = false;
 };
 
 class DrivenSaver {

@@ -91,7 +91,7 @@ void WaylandOutput::Described() {
   if (surface_ == nullptr) {
     MakeSurface();
   } else {
-    Resize();
+    resizeDue_ = true;
   }
   // Described anew: the compositor changed something of its outputs (a place, which the
   // geometry's numbers may not show, a scale, a mode), and may have moved the pointer with it.
@@ -101,7 +101,7 @@ void WaylandOutput::Described() {
 
 void WaylandOutput::FractionalScale(std::uint32_t scale) {
   fractionalScale_ = scale;
-  Resize();
+  resizeDue_ = true;
   TellIfMoved();
 }
 
@@ -158,18 +158,25 @@ void WaylandOutput::Configure(int logicalWidth, int logicalHeight) {
     width_ = logicalWidth;
     height_ = logicalHeight;
   }
-  if (width_ > 0 && height_ > 0) Resize();
+  resizeDue_ |= width_ > 0 && height_ > 0;
   TellIfMoved();
-  owner_.asked();
+  askedDue_ = true;
 }
 
-void WaylandOutput::Resize() {
-  try {
-    Remake();
-  } catch (const std::exception& error) {
-    scene_.Release();
-    frames_.Free();
-    owner_.failed(error.what());
+void WaylandOutput::Settle() {
+  if (resizeDue_) {
+    resizeDue_ = false;
+    try {
+      Remake();
+    } catch (const std::exception& error) {
+      scene_.Release();
+      frames_.Free();
+      owner_.failed(error.what());
+    }
+  }
+  if (askedDue_) {
+    askedDue_ = false;
+    owner_.asked();
   }
 }
 

@@ -73,6 +73,11 @@ class WaylandOutput {
   // Whether a position on the surface, logical pixels, lies on it.
   bool Inside(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
+  // What the last read brought, acted on: the frames and the scene at a new size or scale (a
+  // failure goes to the owner, and the output shows nothing), then the owner told of a picture
+  // asked for. The listeners only note it.
+  void Settle();
+
   // What the listeners call; not for the program's own use.
   void Placed(int x, int y) { x_ = x, y_ = y; }
   void Mode(int width, int height) { modeWidth_ = width, modeHeight_ = height; }
@@ -86,10 +91,8 @@ class WaylandOutput {
 
  private:
   void MakeSurface();
-  // The frames and the scene anew at the surface's size in physical pixels, black. Runs inside
-  // libwayland's dispatch, which no exception may cross: a failure is reported from the event
-  // loop, and the output shows nothing.
-  void Resize();
+  // The frames and the scene anew at the surface's size in physical pixels, black. Throws
+  // Exception when they cannot be had.
   void Remake();
   void Present();
   // Makes the scene draw in a frame that the compositor does not hold; false when both are held.
@@ -136,6 +139,8 @@ class WaylandOutput {
   ShmFrames frames_;
   wl_callback* frameCallback_ = nullptr;
   int waitingTicks_ = 0;
+  bool resizeDue_ = false;  // noted by a listener, for Settle
+  bool askedDue_ = false;
 };
 
 }  // namespace mxq

@@ -93,14 +93,12 @@ WaylandSaver::WaylandSaver(const Settings& settings, SaverPlace place, SaverHook
   if (place_ == SaverPlace::kAboveAll) ending_.Watch();
   // The outputs' descriptions, and with them the surfaces.
   connection_->Roundtrip();
-  if (outputs_.empty() && !painted_) {  // no output to ask for a picture
-    painted_ = true;
-    if (hooks_.painted) hooks_.painted();
-  }
+  Act();
+  if (outputs_.empty()) hooks_.Painted();  // no output to ask for a picture
 }
 
 bool WaylandSaver::WantsTicks() const {
-  return !ended_ &&
+  return !Ended() &&
          std::any_of(outputs_.begin(), outputs_.end(), [](const auto& output) { return output->WantsTicks(); });
 }
 
@@ -117,15 +115,9 @@ void WaylandSaver::AddOutput(std::uint32_t name, wl_output* output) {
   WaylandOutput::Owner owner{*connection_,
                              settings_,
                              place_,
-                             [this] { EndIf(true); },
-                             [this](const char* message) {
-                               if (hooks_.failed) hooks_.failed(message);
-                             },
-                             [this] {
-                               if (painted_) return;
-                               painted_ = true;
-                               if (hooks_.painted) hooks_.painted();
-                             },
+                             [this] { Close(); },
+                             [this](const char* message) { hooks_.Fail(message); },
+                             [this] { hooks_.Painted(); },
                              [this] { layoutChanged_ = true; }};
   layoutChanged_ = true;
   outputs_.push_back(std::make_unique<WaylandOutput>(std::move(owner), name, output, outputsMade_++));
@@ -137,6 +129,7 @@ void WaylandSaver::ReadAvailable() {
 }
 
 void WaylandSaver::Act() {
+  for (const auto& output : outputs_) output->Settle();  // the sizes the positions are read in
   // After a change of outputs only the last position counts, as the origin anew.
   const Input* lastMove = nullptr;
   for (const Input& input : inputs_) lastMove = input.kind == Input::Kind::kMove ? &input : lastMove;
@@ -144,17 +137,17 @@ void WaylandSaver::Act() {
   for (const Input& input : inputs_) {
     switch (input.kind) {
       case Input::Kind::kKey:
-        EndIf(ending_.KeyPressed(input.key));
+        ending_.KeyPressed(input.key);
         break;
       case Input::Kind::kLeftPressed:
         ending_.LeftPressed();
         break;
       case Input::Kind::kLeftReleased:
-        EndIf(ending_.LeftReleased(input.inside));
+        ending_.LeftReleased(input.inside);
         break;
       case Input::Kind::kMove:
         if (layoutChanged_ && &input != lastMove) break;
-        EndIf(ending_.PointerAt(input.output->DesktopX(input.x), input.output->DesktopY(input.y)));
+        ending_.PointerAt(input.output->DesktopX(input.x), input.output->DesktopY(input.y));
         break;
     }
   }
@@ -163,8 +156,8 @@ void WaylandSaver::Act() {
 }
 
 void WaylandSaver::Tick() {
-  ReadAvailable();     // what came since the last tick: frames done, input, outputs
-  if (ended_) return;  // nothing drawn after the end
+  ReadAvailable();      // what came since the last tick: frames done, input, outputs
+  if (Ended()) return;  // nothing drawn after the end
   for (const auto& output : outputs_) output->Tick();
   connection_->Flush();
 }
@@ -215,9 +208,9 @@ void WaylandSaver::KeyboardLeft(wl_surface*) {
 void WaylandSaver::KeyboardChecked() {
   wl_callback_destroy(keyboardCheck_);
   keyboardCheck_ = nullptr;
-  if (keyboardHere_ || keyboard_ == nullptr || ended_) return;
+  if (keyboardHere_ || keyboard_ == nullptr || Ended()) return;
   SayLine("another window took the keyboard: the saver ends");
-  EndIf(true);
+  Close();
 }
 
 void WaylandSaver::Key(std::uint32_t key, std::uint32_t state) {
@@ -256,8 +249,8 @@ void WaylandSaver::Button(std::uint32_t button, std::uint32_t state) {
   }
 }
 
-void WaylandSaver::EndIf(bool ends) {
-  if (ends && place_ == SaverPlace::kAboveAll) ended_ = true;
+void WaylandSaver::Close() {
+  if (place_ == SaverPlace::kAboveAll) closed_ = true;
 }
 
 }  // namespace mxq

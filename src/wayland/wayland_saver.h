@@ -52,8 +52,9 @@ class WaylandSaver final : public DrivenSaver {
   bool WantsTicks() const override;
   void Tick() override;
   void ReadAvailable() override;
-  // The Ending's verdict, or the compositor closed a surface; above everything only.
-  bool Ended() const override { return ended_; }
+  // The Ending's verdict, or the compositor closed a surface or another window took the
+  // keyboard; above everything only.
+  bool Ended() const override { return closed_ || ending_.Ended(); }
 
   // What the Wayland listeners call; not for the program's own use.
   void Seat(std::uint32_t capabilities);
@@ -69,13 +70,13 @@ class WaylandSaver final : public DrivenSaver {
 
  private:
   void AddOutput(std::uint32_t name, wl_output* output);
-  // What a read brought, acted on once it is all in, in order: keys, the left button, the
-  // pointer's positions; after a change of outputs only the last position, as the origin anew
-  // (the compositor sends the same place again in the new layout, before or after the outputs'
+  // What a read brought, acted on once it is all in: the outputs' new sizes and scales first,
+  // then, in order, keys, the left button, the pointer's positions; after a change of outputs only the last position,
+  // as the origin anew (the compositor sends the same place again in the new layout, before or after the outputs'
   // news). The listeners only note what came.
   void Act();
-  // The end as the Ending says it, for the saver above everything only.
-  void EndIf(bool ends);
+  // A surface closed or the keyboard taken: the run ends, above everything only.
+  void Close();
 
   const Settings& settings_;
   Ending ending_;
@@ -104,9 +105,7 @@ class WaylandSaver final : public DrivenSaver {
   std::vector<Input> inputs_;   // of this read, in order
   bool layoutChanged_ = false;  // in this read
   SaverHooks hooks_;
-  bool ended_ = false;
-  // The first picture asked for, told.
-  bool painted_ = false;
+  bool closed_ = false;
   std::unique_ptr<WaylandConnection> connection_;  // last made: its first events reach the above
 };
 

@@ -28,7 +28,7 @@ void X11Saver::OpenOwn() {
   if (!format) throw Exception(why);
   format_ = *format;
 
-  if (host_ == Host::kOwnWindows) {  // the pointer over the saver: an empty image
+  if (rules_.input) {  // the pointer over the saver: an empty image
     const xcb_pixmap_t empty = xcb_generate_id(xcb_);
     xcb_create_pixmap(xcb_, 1, empty, root_, 1, 1);
     blank_ = xcb_generate_id(xcb_);
@@ -51,12 +51,11 @@ void X11Saver::OpenOwn() {
     }
   }
   // The root's size, and the end of a grab of ours (the keyboard's focus leaves the root).
-  const std::uint32_t rootMask =
-      XCB_EVENT_MASK_STRUCTURE_NOTIFY | (host_ == Host::kOwnWindows ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
+  const std::uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (rules_.input ? XCB_EVENT_MASK_FOCUS_CHANGE : 0);
   xcb_change_window_attributes(xcb_, root_, XCB_CW_EVENT_MASK, &rootMask);
 
-  shown_ = host_ == Host::kBehindDialog;
-  if (host_ == Host::kOwnWindows) {
+  mapped_ = !rules_.input;
+  if (rules_.input) {
     WatchServerSaver();
     if (ended_) return;  // nothing shown, nothing grabbed
     idleCounter_ = FindIdleCounter(xcb_);
@@ -64,7 +63,7 @@ void X11Saver::OpenOwn() {
     TakeGrabsAndShow();  // before the windows: held, each maps as it is made
   }
   Cover();
-  if (host_ == Host::kOwnWindows) {
+  if (rules_.input) {
     // The windows show first; the keymap is read before any key is taken (the constructor's
     // reading of what came).
     if (xcb_flush(xcb_) <= 0) LostTheDisplay();
@@ -155,7 +154,7 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
   Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++, format_.Black()));
   surface.window = xcb_generate_id(xcb_);
   surface.area = area;
-  const bool saver = host_ == Host::kOwnWindows;
+  const bool saver = rules_.input;
   const std::uint32_t input = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                               XCB_EVENT_MASK_POINTER_MOTION;
   const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
@@ -174,7 +173,7 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
                       kTitle.data());
   xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass,
                       kClass);
-  if (!saver) {
+  if (rules_.managed) {
     // Behind the dialog: closed by a window manager's request, never given the keyboard (the
     // dialog has it).
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, atoms_.wmProtocols, XCB_ATOM_ATOM, 32, 1,
@@ -184,7 +183,7 @@ X11Saver::Surface& X11Saver::AddOwnWindow(const Rect& area) {
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, surface.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
                         hints);
   }
-  if (shown_) MapOwnWindow(surface);
+  if (mapped_) MapOwnWindow(surface);
   Remake(surface, area.right - area.left, area.bottom - area.top);
   return surface;
 }
@@ -214,7 +213,7 @@ void X11Saver::PlaceOwnWindow(Surface& surface, const Rect& area) {
   // A managed window leaves full screen, moves, and is full screen again, each asked of the
   // window manager in turn: it keeps a full-screen window on the monitor it was on. Where no
   // window manager runs, only the move does something.
-  const bool managed = host_ == Host::kBehindDialog;
+  const bool managed = rules_.managed;
   if (managed) AskFullScreen(surface, false);
   xcb_configure_window(xcb_, surface.window,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
@@ -239,7 +238,7 @@ void X11Saver::AskFullScreen(const Surface& surface, bool fullScreen) {
 
 void X11Saver::SetIcon(const std::vector<std::uint32_t>& icon) {
   icon_ = icon;
-  if (host_ == Host::kDaemonWindow) return;
+  if (!rules_.ownWindows) return;
   for (const auto& surface : surfaces_) PutIcon(surface->window);
   xcb_flush(xcb_);
 }
@@ -262,7 +261,7 @@ bool X11Saver::Grab() {
       xcb_, 1, root_, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
   // Asked after the grab, while it waits to show: the input that ended another program's grab
   // (Escape on a menu, a button let go) is counted before the grab is tried.
-  const bool askIdle = waitingSince_ && !shown_ && idleCounter_ != 0;
+  const bool askIdle = waitingSince_ && !mapped_ && idleCounter_ != 0;
   const xcb_sync_query_counter_cookie_t idleAsked =
       askIdle ? xcb_sync_query_counter(xcb_, idleCounter_) : xcb_sync_query_counter_cookie_t{};
   const Reply<xcb_grab_pointer_reply_t> pointer{xcb_grab_pointer_reply(xcb_, pointerAsked, nullptr)};
@@ -297,12 +296,12 @@ void X11Saver::TakeGrabsAndShow() {
   grabbed_ = Grab();
   if (ended_) return;
   if (!grabbed_) {
-    if (!shown_) NoteTheWait();
+    if (!mapped_) NoteTheWait();
     return;
   }
   waitingSince_.reset();
-  if (shown_) return;
-  shown_ = true;
+  if (mapped_) return;
+  mapped_ = true;
   MoveAboveAll();
   for (const auto& surface : surfaces_) MapOwnWindow(*surface);
 }
@@ -349,13 +348,13 @@ void X11Saver::Key(const xcb_key_press_event_t& event) {
 }
 
 void X11Saver::Visibility(Surface& surface, std::uint8_t state) {
-  const bool seen = state != XCB_VISIBILITY_FULLY_OBSCURED;
-  surface.exposed |= seen && !surface.seen && host_ == Host::kDaemonWindow;  // drawn again at once
-  surface.seen = seen;
+  const bool visible = state != XCB_VISIBILITY_FULLY_OBSCURED;
+  surface.exposurePending |= visible && !surface.visible && rules_.redrawWhenShown;
+  surface.visible = visible;
   // Looked at on the next tick, and answered at most once in kRaiseTicks: a program that raises
   // its window over and over gets no answer for each of its raises (and none at all in the
   // composite overlay window, which no child of the root comes above).
-  surface.raiseDue = host_ == Host::kOwnWindows && state != XCB_VISIBILITY_UNOBSCURED;
+  surface.raiseDue = rules_.raises && state != XCB_VISIBILITY_UNOBSCURED;
 }
 
 bool X11Saver::RaiseIfCovered(Surface& surface) {

@@ -15,17 +15,17 @@
 
 namespace mxq {
 
-X11Saver::X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks,
+X11Saver::X11Saver(const Settings& settings, X11Host host, std::uint32_t daemonWindow, SaverHooks hooks,
                    xcb_connection_t* connection)
     : settings_(settings),
-      host_(host),
+      rules_(RulesOf(host)),
       hooks_(std::move(hooks)),
       xcb_(connection != nullptr ? connection : xcb_connect(nullptr, nullptr)) {
   try {
     if (xcb_connection_has_error(xcb_) != 0) throw Exception("cannot open the display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
     parent_ = root_;
-    if (host_ == Host::kDaemonWindow) {
+    if (!rules_.ownWindows) {
       OpenHost(daemonWindow != 0 ? daemonWindow : root_);
     } else {
       OpenOwn();
@@ -63,7 +63,7 @@ void X11Saver::OpenHost(std::uint32_t window) {
   Surface& surface = *surfaces_.emplace_back(std::make_unique<Surface>(settings_, scenesMade_++, format_.Black()));
   surface.window = window;
   surface.area = area;
-  surface.seen = viewable;
+  surface.visible = viewable;
   // Our own selection on the host window: its size, its exposures, whether it can be seen, and
   // its end. The daemon's selections stay as they are.
   const std::uint32_t mask =
@@ -81,7 +81,7 @@ void X11Saver::OpenHost(std::uint32_t window) {
 bool X11Saver::WantsTicks() const {
   // Drawing, waiting for the grabs, or a raise due.
   return !Ended() && (WaitsForGrabs() || std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) {
-                        return (s->seen && s->Draws()) || s->raiseDue;
+                        return (s->visible && s->Draws()) || s->raiseDue;
                       }));
 }
 
@@ -115,7 +115,7 @@ void X11Saver::Tick() {
   bool drew = false;
   for (const auto& surface : surfaces_) {
     if (surface->raiseDue && ticksSinceRaise_ >= kRaiseTicks && RaiseIfCovered(*surface)) ticksSinceRaise_ = 0;
-    if (!surface->seen || !surface->Draws()) continue;
+    if (!surface->visible || !surface->Draws()) continue;
     if (!frameDone) continue;  // the server is behind: this tick rests
     surface->scene.Tick();
     if (surface->wholeDue) {
@@ -137,21 +137,8 @@ X11Saver::Surface* X11Saver::Find(xcb_window_t window) {
 
 void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
   const int type = event.response_type & 0x7F;
-  if (randrEvents_ != 0 &&
-      (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvents_ + XCB_RANDR_NOTIFY)) {
-    batch.monitorsChanged = true;
-    return;
-  }
-  if (serverSaverEvents_ != 0 && type == serverSaverEvents_ + XCB_SCREENSAVER_NOTIFY) {
-    batch.gone |= reinterpret_cast<const xcb_screensaver_notify_event_t&>(event).state == XCB_SCREENSAVER_STATE_ON;
-    return;
-  }
-  if (xkbEvents_ != 0 && type == xkbEvents_) {
-    // A new keymap, read at once: the keys that follow in this batch were typed with it.
-    const std::uint8_t xkbType = (&event.response_type)[1];
-    if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) ReadKeymap();
-    return;
-  }
+  if (TakeExtension(event, type, batch)) return;
+  if (rules_.input && TakeInput(event, type, batch)) return;
   switch (type) {
     case XCB_FOCUS_OUT: {
       // A grab of ours ended (the server's grab-breaking keys): taken again on the next tick.
@@ -161,26 +148,30 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     }
     case XCB_CONFIGURE_NOTIFY: {
       const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-      if (host_ == Host::kDaemonWindow && Find(configure.window) != nullptr)
+      if (rules_.ownWindows) {
+        batch.monitorsChanged |= configure.window == root_;
+      } else if (Find(configure.window) != nullptr) {
         batch.hostSize = {configure.width, configure.height};
-      if (host_ != Host::kDaemonWindow && configure.window == root_) batch.monitorsChanged = true;
+      }
       break;
     }
     case XCB_EXPOSE:
-      if (Surface* surface = Find(reinterpret_cast<const xcb_expose_event_t&>(event).window)) surface->exposed = true;
+      if (Surface* surface = Find(reinterpret_cast<const xcb_expose_event_t&>(event).window)) {
+        surface->exposurePending = true;
+      }
       break;
     case XCB_UNMAP_NOTIFY:
       if (Surface* surface = Find(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window)) {
-        surface->seen = false;
+        surface->visible = false;
         // Minimised with the dialog, as some window managers do to its owner: straight back.
-        if (host_ == Host::kBehindDialog) xcb_map_window(xcb_, surface->window);
+        if (rules_.managed) xcb_map_window(xcb_, surface->window);
       }
       break;
     case XCB_MAP_NOTIFY:
       if (Surface* surface = Find(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
-          surface && host_ == Host::kDaemonWindow) {
-        surface->exposed |= !surface->seen;  // drawn again at once
-        surface->seen = true;
+          surface != nullptr && rules_.redrawWhenShown) {
+        surface->exposurePending |= !surface->visible;
+        surface->visible = true;
       }
       break;
     case XCB_VISIBILITY_NOTIFY: {
@@ -192,33 +183,58 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
       ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event), batch);
       break;
     case XCB_DESTROY_NOTIFY:
-      batch.gone |= host_ == Host::kDaemonWindow &&
-                    Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
+      batch.gone |=
+          !rules_.ownWindows && Find(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window) != nullptr;
       break;
+    default:
+      break;  // errors of requests on a window that went, and events of no concern
+  }
+}
+
+bool X11Saver::TakeExtension(const xcb_generic_event_t& event, int type, Batch& batch) {
+  if (randrEvents_ != 0 &&
+      (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvents_ + XCB_RANDR_NOTIFY)) {
+    batch.monitorsChanged = true;
+    return true;
+  }
+  if (serverSaverEvents_ != 0 && type == serverSaverEvents_ + XCB_SCREENSAVER_NOTIFY) {
+    batch.gone |= reinterpret_cast<const xcb_screensaver_notify_event_t&>(event).state == XCB_SCREENSAVER_STATE_ON;
+    return true;
+  }
+  if (xkbEvents_ != 0 && type == xkbEvents_) {
+    // A new keymap, read at once: the keys that follow in this batch were typed with it.
+    const std::uint8_t xkbType = (&event.response_type)[1];
+    if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) ReadKeymap();
+    return true;
+  }
+  return false;
+}
+
+bool X11Saver::TakeInput(const xcb_generic_event_t& event, int type, Batch& batch) {
+  switch (type) {
     case XCB_KEY_PRESS:
-      if (host_ == Host::kOwnWindows) Key(reinterpret_cast<const xcb_key_press_event_t&>(event));
-      break;
+      Key(reinterpret_cast<const xcb_key_press_event_t&>(event));
+      return true;
     case XCB_BUTTON_PRESS:
-      if (host_ == Host::kOwnWindows && reinterpret_cast<const xcb_button_press_event_t&>(event).detail == 1)
-        ending_.LeftPressed();
-      break;
+      if (reinterpret_cast<const xcb_button_press_event_t&>(event).detail == 1) ending_.LeftPressed();
+      return true;
     case XCB_BUTTON_RELEASE: {
       const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
-      if (host_ != Host::kOwnWindows || release.detail != 1) break;
+      if (release.detail != 1) return true;
       const bool inside = std::any_of(surfaces_.begin(), surfaces_.end(), [&](const auto& s) {
         return release.root_x >= s->area.left && release.root_x < s->area.right && release.root_y >= s->area.top &&
                release.root_y < s->area.bottom;
       });
       ending_.LeftReleased(inside);
-      break;
+      return true;
     }
     case XCB_MOTION_NOTIFY: {
       const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-      if (host_ == Host::kOwnWindows) batch.pointer.emplace_back(motion.root_x, motion.root_y);  // the desktop's pixels
-      break;
+      batch.pointer.emplace_back(motion.root_x, motion.root_y);  // the desktop's pixels
+      return true;
     }
     default:
-      break;  // errors of requests on a window that went, and events of no concern
+      return false;
   }
 }
 
@@ -238,33 +254,30 @@ void X11Saver::Act(const Batch& batch) {
     if (batch.hostSize && (batch.hostSize->first != mask.Width() || batch.hostSize->second != mask.Height())) {
       surface->area = {0, 0, batch.hostSize->first, batch.hostSize->second};
       Remake(*surface, batch.hostSize->first, batch.hostSize->second);  // shows the new scene
-      surface->exposed = false;
+      surface->exposurePending = false;
     }
-    if (!surface->exposed) continue;
-    surface->exposed = false;
-    if (surface == surfaces_.front() && !painted_ && hooks_.painted) {
-      painted_ = true;
-      hooks_.painted();
-    }
+    if (!surface->exposurePending) continue;
+    surface->exposurePending = false;
+    if (surface == surfaces_.front()) hooks_.Painted();
     if (surface->Draws()) Repaint(*surface);
   }
 }
 
 void X11Saver::Repaint(Surface& surface) {
   InkMask& mask = surface.scene.GetPicture();
-  switch (host_) {
-    case Host::kOwnWindows:  // the server filled the exposed areas black: the rest is wiped
+  switch (rules_.exposed) {
+    case ExposedDraw::kRestart:  // the rest is wiped
       surface.scene.Restart();
       painter_->Show(surface.window, mask);
       break;
-    case Host::kDaemonWindow: {  // the daemon's background may be any colour
+    case ExposedDraw::kRestartOnBlack: {
       surface.scene.Restart();
       mask.ClearPainted();
       const Rect whole = mask.Bounds();
       painter_->Fill(surface.window, {&whole, 1}, kBlack);
       break;
     }
-    case Host::kBehindDialog:  // black, as the server left it, until the next tick shows it whole
+    case ExposedDraw::kWholeAtNextTick:
       surface.wholeDue = true;
       break;
   }
@@ -272,14 +285,15 @@ void X11Saver::Repaint(Surface& surface) {
 
 void X11Saver::ClientMessage(const xcb_client_message_event_t& message, Batch& batch) {
   // A window manager's close, the one way to end the run behind the dialog but the dialog's.
-  batch.gone |= host_ == Host::kBehindDialog && atoms_.wmProtocols != XCB_ATOM_NONE &&
-                message.type == atoms_.wmProtocols && message.format == 32 &&
-                message.data.data32[0] == atoms_.wmDeleteWindow && Find(message.window) != nullptr;
+  batch.gone |= rules_.managed && atoms_.wmProtocols != XCB_ATOM_NONE && message.type == atoms_.wmProtocols &&
+                message.format == 32 && message.data.data32[0] == atoms_.wmDeleteWindow &&
+                Find(message.window) != nullptr;
 }
 
 void X11Saver::Remake(Surface& surface, int width, int height) {
   InkMask& mask = surface.scene.GetPicture();
-  if (host_ == Host::kOwnWindows && mask.HasPixels() && mask.Width() == width && mask.Height() == height) {
+  if (rules_.newScene == NewScene::kServerBlack && mask.HasPixels() && mask.Width() == width &&
+      mask.Height() == height) {
     // Moved at its size: what it shows moved with it, and the new scene wipes what was drawn.
     surface.scene.Restart();
     painter_->Show(surface.window, mask);
@@ -287,29 +301,29 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
   }
   surface.scene.Release();
   try {
-    // Behind the dialog a paint ends before the wipe and the swarm anew (the dialog has the rest
-    // of it): the picture stays white, shown by the first tick, which wipes it black unless
-    // trails are on. Elsewhere the new scene is black: a window of ours the server shows black
-    // itself as it maps or takes a new size (its background; bit gravity Forget), a daemon's
-    // window takes one fill.
-    if (host_ == Host::kBehindDialog) {
-      surface.scene.Make(width, height);
-    } else {
-      surface.scene.Reset(width, height);
-      if (host_ == Host::kOwnWindows) {
+    // White behind the dialog (the dialog has the rest of the paint): shown by the first tick,
+    // which wipes it black unless trails are on.
+    switch (rules_.newScene) {
+      case NewScene::kWhite:
+        surface.scene.Make(width, height);
+        break;
+      case NewScene::kServerBlack:
+        surface.scene.Reset(width, height);
         mask.ClearPainted();
-      } else {
+        break;
+      case NewScene::kBlackFill:
+        surface.scene.Reset(width, height);
         painter_->Show(surface.window, mask);
-      }
+        break;
     }
     surface.toldNoPicture = false;
   } catch (const Exception&) {
     surface.scene.Release();
     // Said once, for the log; it draws again should the window come back to a size that can
     // be had.
-    if (!surface.toldNoPicture && hooks_.failed) {
-      hooks_.failed(WindowName(surface.window) + " cannot be drawn in at " + std::to_string(width) + "x" +
-                    std::to_string(height) + ": no picture of that size");
+    if (!surface.toldNoPicture) {
+      hooks_.Fail(WindowName(surface.window) + " cannot be drawn in at " + std::to_string(width) + "x" +
+                  std::to_string(height) + ": no picture of that size");
     }
     surface.toldNoPicture = true;
   }

@@ -3,39 +3,24 @@
 // setup dialog's. The X server keeps the pictures: each scene draws in an ink mask, whose
 // paintings the server draws as fills (x11/painter.h), and the saver keeps no pixels of its own.
 //
-// Three hosts share it:
-//   a daemon's window   one scene at the window's size, followed as the window is resized; it never
-//                       maps, moves, resizes or grabs the window and takes no input: the daemon owns
-//                       the end, by SIGTERM or by destroying the window, which ends the run quietly;
-//                       an exposure starts the picture afresh, the window filled black
-//   its own windows     a black override-redirect window on every monitor (RandR; mirrored monitors
-//                       share one), above panels and every other window under any window manager or
-//                       none: once shown, in the composite overlay window, above every child of the
-//                       root; without Composite raised again on the next tick (but at most once in
-//                       five) when another program's window covers it (its own never raise themselves
-//                       over each other).
-//                       The pointer and then the keyboard are grabbed on the root window first, and
-//                       the windows map only once both grabs are held: while another program holds
-//                       one (an open menu, a drag) nothing is hidden, the keyboard is not touched
-//                       while the pointer is held, the grabs are tried again every kGrabRetry, and
-//                       the wait is said once after a few seconds; input meanwhile (the server's idle
-//                       time) ends the run before it ever shows. A grab lost once shown is tried
-//                       again every tick. The X server's own screen saver coming on ends the run at
-//                       once, for the locker that it starts. The pointer is hidden; keys go through
-//                       xkbcommon with the keymap as it is now, the pointer in the desktop's pixels,
-//                       to the run's Ending, whose verdict ends the run (after a change of monitors
-//                       the pointer's next position is its origin anew); an exposure starts the
-//                       picture afresh (black: fills of what was drawn); after any change of monitors
-//                       every monitor is covered by exactly one window of its size
-//                       (core/monitor_cover.h)
-//   behind the dialog   the same windows, but managed ones (full screen, the dialog transient for
-//                       the first), with the pointer as it is and no input of their own: the dialog
-//                       has it. They never raise themselves, come straight back when a window
-//                       manager minimises them with the dialog, and a window manager's close of
-//                       one ends the run. An exposed area stays black until the next tick shows
-//                       the picture whole, which has two colours there (the swarm's zeroed bugs
-//                       draw black on the white start); the first exposure of the first window is
-//                       the dialog's cue (SaverHooks::painted).
+// Three hosts share it (x11/hosts.h). Its own windows above everything cover every monitor
+// (RandR; mirrored monitors share one), above panels and every other window under any window
+// manager or none: once shown, in the composite overlay window, above every child of the root;
+// without Composite raised again on the next tick (but at most once in five) when another
+// program's window covers it (its own never raise themselves over each other). The pointer and
+// then the keyboard are grabbed on the root window first, and the windows map only once both
+// grabs are held: while another program holds one (an open menu, a drag) nothing is hidden, the
+// keyboard is not touched while the pointer is held, the grabs are tried again every kGrabRetry,
+// and the wait is said once after a few seconds; input meanwhile (the server's idle time) ends the
+// run before it ever shows. A grab lost once shown is tried again every tick. The X server's own
+// screen saver coming on ends the run at once, for the locker that it starts. Keys go through
+// xkbcommon with the keymap as it is now, the pointer in the desktop's pixels, to the run's
+// Ending, whose verdict ends the run (after a change of monitors the pointer's next position is
+// its origin anew); after any change of monitors every monitor is covered by exactly one window
+// of its size (core/monitor_cover.h). Behind the dialog the same windows never raise themselves,
+// come straight back when a window manager minimises them with the dialog, and a window
+// manager's close of one ends the run; the first exposure of the first window is the dialog's
+// cue (SaverHooks::Painted).
 //
 // Every event already queued is read before the saver acts (of a burst of resizes or monitor
 // changes only the last state is made; a window destroyed meanwhile ends the run at once), and
@@ -60,6 +45,7 @@
 #include "system/keyboard.h"
 #include "system/saver_loop.h"
 #include "x11/atoms.h"
+#include "x11/hosts.h"
 #include "x11/painter.h"
 #include "x11/pixel_format.h"
 #include "x11/reply.h"
@@ -69,18 +55,11 @@ namespace mxq {
 
 class X11Saver final : public DrivenSaver {
  public:
-  // The three hosts above.
-  enum class Host {
-    kDaemonWindow,  // a daemon's window
-    kOwnWindows,    // its own windows, above everything
-    kBehindDialog,  // its own windows, behind the setup dialog
-  };
-
   // On the display $DISPLAY names, over the connection given (which it owns from now on; nullptr:
   // one of its own), in the host given; a daemon's window is daemonWindow (0: the root window).
   // Throws Exception with a line for the user when the display or the window is not there or
   // cannot be drawn in.
-  X11Saver(const Settings& settings, Host host, std::uint32_t daemonWindow, SaverHooks hooks,
+  X11Saver(const Settings& settings, X11Host host, std::uint32_t daemonWindow, SaverHooks hooks,
            xcb_connection_t* connection = nullptr);
   ~X11Saver() override;
   X11Saver(const X11Saver&) = delete;
@@ -90,7 +69,7 @@ class X11Saver final : public DrivenSaver {
   int Fd() const override { return xcb_get_file_descriptor(xcb_); }
   bool WantsTicks() const override;
   std::chrono::milliseconds TickPeriod() const override {
-    return WaitsForGrabs() && !shown_ ? kGrabRetry : kTickPeriod;
+    return WaitsForGrabs() && !mapped_ ? kGrabRetry : kTickPeriod;
   }
   void Tick() override;
   void ReadAvailable() override;
@@ -101,7 +80,7 @@ class X11Saver final : public DrivenSaver {
   // The first of its own windows (the primary monitor's: the dialog's owner), which a change of
   // monitors may replace; 0 in a daemon's window or while it has none.
   std::uint32_t FirstWindow() const override {
-    return host_ == Host::kDaemonWindow || surfaces_.empty() ? 0 : surfaces_.front()->window;
+    return !rules_.ownWindows || surfaces_.empty() ? 0 : surfaces_.front()->window;
   }
 
  private:
@@ -112,10 +91,10 @@ class X11Saver final : public DrivenSaver {
     xcb_window_t window = 0;
     Rect area;  // on the root window, pixels
     MaskScene scene;
-    bool seen = false;
-    bool exposed = false;   // an exposure waits to be acted on
-    bool raiseDue = false;  // another window may cover it: looked at on the next tick
-    bool wholeDue = false;  // behind the dialog: the whole picture at the next tick, after an exposure
+    bool visible = false;          // mapped, and not wholly covered: it ticks
+    bool exposurePending = false;  // an exposure (or a return into view) waits to be acted on
+    bool raiseDue = false;         // another window may cover it: looked at on the next tick
+    bool wholeDue = false;         // the whole picture at the next tick (ExposedDraw::kWholeAtNextTick)
     bool toldNoPicture = false;
   };
 
@@ -156,7 +135,7 @@ class X11Saver final : public DrivenSaver {
   // Until both grabs are held (its own windows above everything only): tried every tick while
   // shown, every kGrabRetry before, and once they are, the windows mapped.
   void TakeGrabsAndShow();
-  bool WaitsForGrabs() const { return host_ == Host::kOwnWindows && !grabbed_; }
+  bool WaitsForGrabs() const { return rules_.input && !grabbed_; }
   // A wait before the first show: its start kept, and said once after kSayWaitingAfter.
   void NoteTheWait();
   // Once both grabs are held, before the first show: its windows go into the composite overlay
@@ -166,7 +145,11 @@ class X11Saver final : public DrivenSaver {
   // children of the root.
   void MoveAboveAll();
 
+  // One event of a batch, noted in the batch or its surface; true from the two below when the
+  // event was theirs. TakeInput runs only for a host with input.
   void Take(const xcb_generic_event_t& event, Batch& batch);
+  bool TakeExtension(const xcb_generic_event_t& event, int type, Batch& batch);
+  bool TakeInput(const xcb_generic_event_t& event, int type, Batch& batch);
   void Act(const Batch& batch);
   Surface* Find(xcb_window_t window);
   void Key(const xcb_key_press_event_t& event);
@@ -181,7 +164,7 @@ class X11Saver final : public DrivenSaver {
   void Repaint(Surface& surface);
 
   const Settings& settings_;
-  const Host host_;
+  const HostRules rules_;
   SaverHooks hooks_;
   xcb_connection_t* xcb_;
   xcb_window_t root_ = 0;
@@ -190,9 +173,8 @@ class X11Saver final : public DrivenSaver {
   std::optional<X11Painter> painter_;  // for windows of that format
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::uint64_t scenesMade_ = 0;
-  Ending ending_;         // its verdict ends the run
-  bool ended_ = false;    // the window gone or closed
-  bool painted_ = false;  // the first exposure, told
+  Ending ending_;       // its verdict ends the run
+  bool ended_ = false;  // the window gone or closed
   std::vector<std::uint32_t> icon_;
   Atoms atoms_;  // its own windows'; none in a daemon's
   xcb_cursor_t blank_ = 0;
@@ -203,7 +185,7 @@ class X11Saver final : public DrivenSaver {
   std::optional<std::chrono::steady_clock::time_point> waitingSince_;  // for another's grab, not yet shown
   bool toldWaiting_ = false;
   xcb_sync_counter_t idleCounter_ = 0;  // IDLETIME, 0 without it
-  bool shown_ = false;                  // its own windows mapped: behind the dialog at once, else once grabbed
+  bool mapped_ = false;                 // its own windows mapped: at once without input, else once grabbed
   static constexpr int kRaiseTicks = 5;
   int ticksSinceRaise_ = kRaiseTicks;
   std::uint8_t randrEvents_ = 0;        // the first event code of RandR, 0 without it
