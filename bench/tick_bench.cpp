@@ -1,6 +1,12 @@
 // What one saver tick costs (wipe unless trails are on, then a step of the swarm), in the bitmap
-// (Wayland) and in the ink mask (X11), against one naive fill of the whole bitmap.
+// (Wayland) and in the ink mask (X11), against one naive fill of the whole bitmap. Each tick case
+// also says how many pixels a tick hands the display (shown_px: the compositor's damage, the X
+// server's fills) against how many change colour (changed_px).
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/scene.h"
 
@@ -12,6 +18,51 @@ namespace {
 void Shown(Bitmap& bitmap) { bitmap.ClearChanged(); }
 void Shown(InkMask& mask) { mask.ClearPainted(); }
 
+// Pixels a tick hands on to be shown (a bitmap's changed areas, an ink mask's painted areas,
+// overlaps counted each time), and pixels whose colour a tick changes.
+struct TickPixels {
+  double shown = 0;
+  double changed = 0;
+};
+
+std::int64_t PixelsOf(std::span<const Rect> areas) {
+  std::int64_t pixels = 0;
+  for (const Rect& area : areas) pixels += std::int64_t{area.right - area.left} * (area.bottom - area.top);
+  return pixels;
+}
+std::int64_t ShownPixels(const Bitmap& bitmap) { return PixelsOf(bitmap.Changed()); }
+std::int64_t ShownPixels(const InkMask& mask) {
+  std::int64_t pixels = 0;
+  mask.ForEachPaint([&](const InkMask::Painting& painting) { pixels += PixelsOf(painting.areas); });
+  return pixels;
+}
+
+// Averages over kCounted ticks after the settling ones, beside a bitmap twin of the scene (the
+// same seeds draw the same swarm: it reads only whether a pixel is black) whose pixels tell
+// what changed.
+template <class Picture>
+TickPixels CountPixels(const Settings& settings, int width, int height) {
+  constexpr int kSettle = 100;
+  constexpr int kCounted = 20;
+  SceneOf<Picture> scene(settings, RandomGenerator::ReproducibleSeeds(1));
+  SceneOf<Bitmap> twin(settings, RandomGenerator::ReproducibleSeeds(1));
+  scene.Reset(width, height);
+  twin.Reset(width, height);
+  TickPixels sum;
+  std::vector<std::uint32_t> before;
+  for (int i = 0; i < kSettle + kCounted; ++i) {
+    Shown(scene.GetPicture());
+    const std::uint32_t* pixels = twin.GetPicture().Data();
+    if (i >= kSettle) before.assign(pixels, pixels + std::size_t{static_cast<std::size_t>(width)} * height);
+    scene.Tick();
+    twin.Tick();
+    if (i < kSettle) continue;
+    sum.shown += static_cast<double>(ShownPixels(scene.GetPicture()));
+    for (std::size_t p = 0; p < before.size(); ++p) sum.changed += before[p] != twin.GetPicture().Data()[p];
+  }
+  return {sum.shown / kCounted, sum.changed / kCounted};
+}
+
 template <class Picture>
 void RunTicks(benchmark::State& state, Settings settings, int width, int height) {
   SceneOf<Picture> scene(settings, RandomGenerator::ReproducibleSeeds(1));
@@ -22,6 +73,9 @@ void RunTicks(benchmark::State& state, Settings settings, int width, int height)
     scene.Tick();
     benchmark::DoNotOptimize(scene.GetPicture());
   }
+  const TickPixels pixels = CountPixels<Picture>(settings, width, height);
+  state.counters["shown_px"] = pixels.shown;
+  state.counters["changed_px"] = pixels.changed;
 }
 
 // One fill of every pixel, as a tick that wipes the whole bitmap pays. The colour is not black,

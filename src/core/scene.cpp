@@ -16,10 +16,8 @@ void SceneOf<Picture>::Restart() {
 
 template <class Picture>
 void SceneOf<Picture>::Tick() {
-  Canvas& canvas = picture_.GetCanvas();
-  canvas.SetBrushColor(kBlack);
   if (settings_.BugTrails == 0) Wipe();
-  swarm_.StepSwarm(canvas, picture_.Width(), picture_.Height());
+  swarm_.StepSwarm(picture_.GetCanvas(), picture_.Width(), picture_.Height());
 }
 
 template <class Picture>
