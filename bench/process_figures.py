@@ -1,7 +1,8 @@
-"""What a running process costs, read from /proc: CPU ticks, wake-ups of all its threads (the
+"""What a running process costs, read from /proc: CPU time in nanoseconds (the scheduler's own
+count for each thread, not the 10 ms ticks of /proc/PID/stat), wake-ups of all its threads (the
 context switches that each thread's status counts), peak resident memory and proportional set
-size. Used by bench/cpu-usage and bench/wayland_usage.py:
-    process_figures.py snapshot PID     prints "TICKS WAKEUPS"
+size. Used by bench/cpu-usage, bench/raise-war and bench/wayland_usage.py:
+    process_figures.py snapshot PID     prints "CPU_NS WAKEUPS"
     process_figures.py memory PID       prints "PEAK_KB PSS_KB"
 """
 
@@ -9,10 +10,16 @@ import os
 import sys
 
 
-def ticks(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def cpu_ns(pid):
+    """The CPU time of the process's living threads, in nanoseconds."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+                total += int(schedstat.read().split()[0])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
 
 
 def wakeups(pid):
@@ -39,6 +46,6 @@ def memory(pid):
 if __name__ == "__main__":
     what, pid = sys.argv[1], int(sys.argv[2])
     if what == "snapshot":
-        print(ticks(pid), wakeups(pid))
+        print(cpu_ns(pid), wakeups(pid))
     else:
         print(*memory(pid))

@@ -18,7 +18,7 @@ import tempfile
 import threading
 import time
 
-from process_figures import memory, ticks, wakeups
+from process_figures import cpu_ns, memory, wakeups
 
 NOBODY = 65534
 
@@ -68,12 +68,11 @@ def main(mxq, size, outputs, seconds, settings, no_frames):
         if no_frames:
             sway.send_signal(signal.SIGSTOP)
             time.sleep(1)  # the saver has seen it
-        hz = os.sysconf("SC_CLK_TCK")
-        before = (ticks(saver.pid), ticks(sway.pid), wakeups(saver.pid))
+        before = (cpu_ns(saver.pid), cpu_ns(sway.pid), wakeups(saver.pid))
         start = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - start
-        after = (ticks(saver.pid), ticks(sway.pid), wakeups(saver.pid))
+        after = (cpu_ns(saver.pid), cpu_ns(sway.pid), wakeups(saver.pid))
         peak_kb, pss_kb = memory(saver.pid)
         if no_frames:
             sway.send_signal(signal.SIGCONT)
@@ -101,8 +100,8 @@ def main(mxq, size, outputs, seconds, settings, no_frames):
         traced.terminate()
         traced.wait()
 
-        mxq_seconds = (after[0] - before[0]) / hz
-        sway_seconds = (after[1] - before[1]) / hz
+        mxq_seconds = (after[0] - before[0]) / 1e9
+        sway_seconds = (after[1] - before[1]) / 1e9
         print(f"size: {size} x {outputs} outputs on headless sway (pixman){', no frame callbacks' if no_frames else ''},"
               f" {elapsed:.1f} s")
         print(f"mxq CPU seconds: {mxq_seconds:.2f}")

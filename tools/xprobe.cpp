@@ -12,9 +12,10 @@
 //                                   "resize W H", "burst N W H" (N resizes at once, the last to
 //                                   W x H), "unmap", "map", "cover" (a window over it),
 //                                   "uncover", "destroy"; ends at the end of its input
-//   xprobe first-frame NAME         waits for a window titled NAME to be mapped and for the first
-//                                   frame to reach it (a window there already: the first after a
-//                                   moment of watching); prints that moment (CLOCK_MONOTONIC, seconds)
+//   xprobe first-frame NAME         waits for a window titled NAME to be mapped (in the root or in
+//                                   the composite overlay window) and for the first frame to reach
+//                                   it (a window there already: the first after a moment of
+//                                   watching); prints that moment (CLOCK_MONOTONIC, seconds)
 //   xprobe rival SECONDS            maps a window over the screen and, after that long, prints the
 //                                   title of the topmost viewable window ("rival" for itself)
 //   xprobe grabber                  maps a window "grabber" with the keyboard's focus, as an
@@ -232,30 +233,62 @@ int FirstFrame(Display* display, const char* name) {
   if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return 1;
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
-  Window window = FindWindow(display, name);
-  const bool there = window != None;
+  const Window there = FindWindow(display, name);
+  if (there != None) {
+    // A window that was there already (a daemon's): what it shows now is no frame. What the server
+    // reports within a moment of watching is taken as that and cleared.
+    const Damage damage = XDamageCreate(display, there, XDamageReportNonEmpty);
+    XSync(display, False);
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    while (XPending(display) > 0 || ::poll(&connection, 1, 100) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    XDamageSubtract(display, damage, None, None);
+    XSync(display, False);
+    for (;;) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == eventBase + XDamageNotify) break;
+    }
+    std::printf("%.6f\n", Now());
+    return 0;
+  }
+  // A window to come is watched from its creation on, as a child of the root: it may map elsewhere
+  // (the composite overlay window). Its first frame is the first drawing after it maps.
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows that went
+  // Each window made is watched with its children (the overlay window is made as the saver asks
+  // for it, and the saver's windows inside it at once): those made before the watch took are
+  // looked at once it has.
+  const auto watch = [&](Window made) {
+    XSelectInput(display, made, StructureNotifyMask | SubstructureNotifyMask);
+    XSync(display, False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (XQueryTree(display, made, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && found == None; ++i) {
+        if (Named(display, children[i], name) && Viewable(display, children[i])) found = children[i];
+      }
+      if (children) XFree(children);
+    }
+    return found;
+  };
+  Window window = None;
   while (window == None) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify) window = FindWindow(display, name);
+    if (event.type == CreateNotify) window = watch(event.xcreatewindow.window);
+    if (event.type == MapNotify && Named(display, event.xmap.window, name)) window = event.xmap.window;
   }
-  const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-  // A window that was there already (a daemon's): what it shows now is no frame. What the server
-  // reports within a moment of watching is taken as that and cleared.
-  XSync(display, False);
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  while (there && (XPending(display) > 0 || ::poll(&connection, 1, 100) > 0)) {
-    XEvent event;
-    XNextEvent(display, &event);
-  }
-  XDamageSubtract(display, damage, None, None);
-  XSync(display, False);
+  XDamageCreate(display, window, XDamageReportNonEmpty);
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == eventBase + XDamageNotify) break;
   }
   std::printf("%.6f\n", Now());
+  XSetErrorHandler(previous);
   return 0;
 }
 
