@@ -81,9 +81,6 @@ class Raster {
 
   Canvas& GetCanvas() { return canvas_; }
 
-  // Whether no pixel can be other than black: nothing but black painted since the last wipe.
-  bool AllBlack() const { return ink_.Empty(); }
-
   // Fills the rectangle, clipped to the raster, with the colour. A black fill of an area that
   // holds all the ink wipes only the ink.
   void Fill(const Rect& rect, Colour colour);

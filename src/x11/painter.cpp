@@ -37,16 +37,6 @@ void X11Painter::Show(xcb_window_t window, InkMask& mask) {
   mask.ClearPainted();
 }
 
-void X11Painter::Show(xcb_window_t window, InkMask& mask, ShownPicture& shown) {
-  if (!shown.Known()) {
-    Show(window, mask);
-    if (mask.AllBlack()) shown.SetBlack(mask.Height());
-    return;
-  }
-  for (const ShownPicture::Fills& fills : shown.Changes(mask)) Fill(window, fills.areas, fills.colour);
-  mask.ClearPainted();
-}
-
 void X11Painter::ShowTwoColours(xcb_window_t window, InkMask& mask) {
   const Rect whole = mask.Bounds();
   Fill(window, {&whole, 1}, kBlack);

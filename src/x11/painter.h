@@ -1,7 +1,6 @@
 // What the saver's scenes paint, drawn by the X server itself: the server keeps the pixels, the
-// saver sends fills (only of what changes colour, where it knows what the window shows). One GC serves every window of
-// the drawable's depth; its foreground is set once for each colour that a run of fills takes (a bug's pixel value, from
-// the visual's masks).
+// saver sends fills. One GC serves every window of the drawable's depth; its foreground is set
+// once for each colour that a run of fills takes (a bug's pixel value, from the visual's masks).
 //
 // One frame in flight: after a frame's requests the painter asks for the cheapest reply there
 // is, and the next frame is drawn only once it came, so that a server that is slow or frozen
@@ -17,7 +16,6 @@
 
 #include "core/ink_mask.h"
 #include "core/rect.h"
-#include "core/shown_picture.h"
 #include "x11/pixel_format.h"
 
 namespace mxq {
@@ -32,10 +30,6 @@ class X11Painter {
 
   // Draws what the mask recorded on the window, in order, and clears the record.
   void Show(xcb_window_t window, InkMask& mask);
-  // The same, for a window that shows `shown`: where that is known, only the pixels whose colour
-  // changes are filled; where it is not, the record as painted, and the picture known from then
-  // on once the mask is all black.
-  void Show(xcb_window_t window, InkMask& mask, ShownPicture& shown);
   // The mask's whole picture, where it has only black and white (behind the setup dialog, whose
   // swarm never leaves its zeroed black): the window black, then the mask's ink white.
   void ShowTwoColours(xcb_window_t window, InkMask& mask);

@@ -120,10 +120,9 @@ void X11Saver::Tick() {
     surface->scene.Tick();
     if (surface->wholeDue) {
       painter_->ShowTwoColours(surface->window, surface->scene.GetPicture());
-      surface->shown.Forget();
       surface->wholeDue = false;
     } else {
-      painter_->Show(surface->window, surface->scene.GetPicture(), surface->shown);
+      painter_->Show(surface->window, surface->scene.GetPicture());
     }
     drew = true;
   }
@@ -159,7 +158,6 @@ void X11Saver::Take(const xcb_generic_event_t& event, Batch& batch) {
     case XCB_EXPOSE:
       if (Surface* surface = Find(reinterpret_cast<const xcb_expose_event_t&>(event).window)) {
         surface->exposurePending = true;
-        surface->shown.Forget();  // the server filled the area with the window's background
       }
       break;
     case XCB_UNMAP_NOTIFY:
@@ -270,14 +268,13 @@ void X11Saver::Repaint(Surface& surface) {
   switch (rules_.exposed) {
     case ExposedDraw::kRestart:  // the rest is wiped
       surface.scene.Restart();
-      painter_->Show(surface.window, mask, surface.shown);
+      painter_->Show(surface.window, mask);
       break;
     case ExposedDraw::kRestartOnBlack: {
       surface.scene.Restart();
       mask.ClearPainted();
       const Rect whole = mask.Bounds();
       painter_->Fill(surface.window, {&whole, 1}, kBlack);
-      surface.shown.SetBlack(mask.Height());
       break;
     }
     case ExposedDraw::kWholeAtNextTick:
@@ -299,11 +296,10 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
       mask.Height() == height) {
     // Moved at its size: what it shows moved with it, and the new scene wipes what was drawn.
     surface.scene.Restart();
-    painter_->Show(surface.window, mask, surface.shown);
+    painter_->Show(surface.window, mask);
     return;
   }
   surface.scene.Release();
-  surface.shown.Forget();
   try {
     // White behind the dialog (the dialog has the rest of the paint): shown by the first tick,
     // which wipes it black unless trails are on.
@@ -314,11 +310,10 @@ void X11Saver::Remake(Surface& surface, int width, int height) {
       case NewScene::kServerBlack:
         surface.scene.Reset(width, height);
         mask.ClearPainted();
-        surface.shown.SetBlack(height);
         break;
       case NewScene::kBlackFill:
         surface.scene.Reset(width, height);
-        painter_->Show(surface.window, mask, surface.shown);
+        painter_->Show(surface.window, mask);
         break;
     }
     surface.toldNoPicture = false;

@@ -91,7 +91,6 @@ class X11Saver final : public DrivenSaver {
     xcb_window_t window = 0;
     Rect area;  // on the root window, pixels
     MaskScene scene;
-    ShownPicture shown;            // what the window shows, where the saver knows it
     bool visible = false;          // mapped, and not wholly covered: it ticks
     bool exposurePending = false;  // an exposure (or a return into view) waits to be acted on
     bool raiseDue = false;         // another window may cover it: looked at on the next tick

@@ -1,6 +1,5 @@
 // The X server draws exactly the core's pixels: the same ticks of the same seed drawn in a 32-bit
-// bitmap and, through an ink mask and the painter's fills (as painted, or only what changes), in
-// a window, which is read back. Needs
+// bitmap and, through an ink mask and the painter's fills, in a window, which is read back. Needs
 // an X server of depth 24 ($DISPLAY); the end-to-end tests run it under a private Xvfb.
 #include "x11/painter.h"
 
@@ -24,9 +23,6 @@ struct Case {
   const char* name;
   Settings settings;
   bool zeroed;  // ticks on the white start and the zeroed swarm, as behind the setup dialog
-  // Fills only what changes, the window's picture kept (a window of the saver's own); in the
-  // middle, the picture is forgotten (an exposure) and known again from the repaint.
-  bool changesOnly = false;
 };
 
 class PainterTest : public testing::TestWithParam<Case> {
@@ -86,7 +82,6 @@ TEST_P(PainterTest, TheServerShowsTheBitmapsPixels) {
   Scene bitmap(c.settings, RandomGenerator::ReproducibleSeeds(kSeed));
   MaskScene mask(c.settings, RandomGenerator::ReproducibleSeeds(kSeed), format_.Black());
   X11Painter painter(xcb_, window_, format_);
-  ShownPicture shown;
   if (c.zeroed) {
     bitmap.Make(kW, kH);
     mask.Make(kW, kH);
@@ -94,27 +89,14 @@ TEST_P(PainterTest, TheServerShowsTheBitmapsPixels) {
     bitmap.Reset(kW, kH);
     mask.Reset(kW, kH);
   }
-  if (c.changesOnly) {  // the window is black as it maps
-    mask.GetPicture().ClearPainted();
-    shown.SetBlack(kH);
-  }
-  const auto show = [&] {
-    if (c.changesOnly) {
-      painter.Show(window_, mask.GetPicture(), shown);
-    } else {
-      painter.Show(window_, mask.GetPicture());
-    }
-  };
   for (int tick = 1; tick <= 300; ++tick) {
     bitmap.Tick();
     mask.Tick();
-    show();
+    painter.Show(window_, mask.GetPicture());
     if (tick == 150 && !c.zeroed) {  // a repaint in the middle
-      shown.Forget();
       bitmap.Restart();
       mask.Restart();
-      show();
-      EXPECT_EQ(shown.Known(), c.changesOnly) << "known again from the repaint's black";
+      painter.Show(window_, mask.GetPicture());
     }
     if (tick % 50 == 0) {
       ASSERT_EQ(Differences(bitmap.GetPicture()), 0) << "tick " << tick;
@@ -138,11 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PainterTest,
                                          Case{"thin_trailing", Settings{30, 1, 12, 8, 1, -2}, false},
                                          Case{"clipped", Settings{200, 20, 300, 0, 0, 5}, false},
                                          Case{"clipped_trailing", Settings{100, 1, 250, 0, 1, 5}, false},
-                                         Case{"behind_the_dialog", Settings{20, 3, 40, 30, 1, 5}, true},
-                                         Case{"changes_at_defaults", Settings{}, false, true},
-                                         Case{"changes_at_the_most", Settings{200, 100, 20, 19, 0, 5}, false, true},
-                                         Case{"changes_thin", Settings{60, 1, 15, 10, 0, 5}, false, true},
-                                         Case{"changes_trailing", Settings{30, 3, 12, 8, 1, 5}, false, true}),
+                                         Case{"behind_the_dialog", Settings{20, 3, 40, 30, 1, 5}, true}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
