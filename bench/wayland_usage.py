@@ -1,6 +1,6 @@
 """The running saver on headless sway, measured from outside (run by bench/cpu-usage --wayland):
 the saver's CPU seconds and sway's, their sum as a per cent of one core, the frames per second
-that each output shows (the commits that ask for a frame callback, counted in a second run with
+that each output shows (the frame callbacks the compositor sends, counted in a second run with
 the protocol traced, so that the trace costs nothing in the first), the saver's wake-ups per
 second (all its threads), its peak resident memory and its proportional set size. With
 "no-frames" the compositor sends no frame callbacks once the saver runs, as for outputs that
@@ -79,14 +79,27 @@ def main(mxq, size, outputs, seconds, settings, no_frames):
         saver.terminate()
         saver.wait()
 
-        # The frames, in a second run with the protocol traced: the commits that ask for a frame
-        # callback over three seconds once it is up (and the outputs off, where asked).
+        # The frames, in a second run with the protocol traced: the frame callbacks that the
+        # compositor sends over three seconds once it is up (and the outputs off, where asked),
+        # each the word that a frame was shown.
         traced = subprocess.Popen(nobody + [os.path.join(home, "mxq")], env=dict(env, WAYLAND_DEBUG="1"),
                                   stderr=subprocess.PIPE, text=True)
         commits = []
-        reader = threading.Thread(target=lambda: commits.extend(
-            time.monotonic() for line in traced.stderr if " -> wl_surface@" in line and ".frame(" in line),
-            daemon=True)
+
+        def read_frames():
+            asked = set()  # the frame callbacks out, by id
+            for line in traced.stderr:
+                if " -> wl_surface@" in line and ".frame(" in line:
+                    found = re.search(r"wl_callback@(\d+)", line)
+                    if found:
+                        asked.add(found.group(1))
+                    continue
+                found = re.search(r"wl_callback@(\d+)\.done", line)
+                if found and found.group(1) in asked:
+                    asked.discard(found.group(1))
+                    commits.append(time.monotonic())
+
+        reader = threading.Thread(target=read_frames, daemon=True)
         reader.start()
         time.sleep(1.5)
         if no_frames:

@@ -59,6 +59,43 @@ class SetupTest(SetupCase):
         self.assertFalse(os.path.exists(self.desktop.settings_file()))
 
 
+class ErrorBoxTest(unittest.TestCase):
+    """Both error boxes (invalid text, a Save that fails) are painted on the screen under each
+    window manager: their client area read back from the screen, not from the box's own window
+    (a box whose window holds its picture can still show black on the screen)."""
+
+    def check_painted_box(self, desktop):
+        box = desktop.window("TORV")
+        self.assertIsNotNone(box, "the error box")
+        x, y, width, height = box
+        inside = (x + 4, y + 4, width - 8, height - 8)
+        area = inside[2] * inside[3]
+        # Mostly the box's light background: a black client area fails.
+        self.assertTrue(wait_until(lambda: desktop.colours(*inside)["nonblack"] > area * 0.9),
+                        f"painted: {desktop.colours(*inside)} of {area}")
+        desktop.xdotool("key", "Return")  # its OK
+        self.assertTrue(wait_until(lambda: not desktop.visible_window_id("TORV")))
+
+    def test_both_boxes_are_painted_under_each_window_manager(self):
+        for window_manager in ("openbox", "xfwm4"):
+            with self.subTest(window_manager=window_manager):
+                desktop = Desktop(800, 600, window_manager=window_manager)
+                self.addCleanup(desktop.close)
+                os.makedirs(desktop.settings_file())  # a folder where the file goes: Save fails
+                saver = desktop.start("/c")
+                self.addCleanup(saver.stop)
+                self.assertIsNotNone(desktop.window("Screen Saver Setup"))
+                wait_until(lambda: desktop.run(["xdotool", "getactivewindow", "getwindowname"]).strip()
+                           == "Screen Saver Setup")
+                desktop.xdotool("key", "BackSpace")  # the selected "8" goes: an empty box
+                self.check_painted_box(desktop)
+                desktop.xdotool("type", "8")
+                desktop.xdotool("key", "Tab")  # to "Save"
+                desktop.xdotool("key", "Return")
+                self.check_painted_box(desktop)
+                self.assertTrue(saver.running(), "a failed Save keeps the dialog")
+
+
 class GnomeThemeTest(SetupCase):
     """Under GNOME's theme Qt presses a focused button with Enter too: on the check box it must
     neither toggle it nor save."""
