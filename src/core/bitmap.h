@@ -61,7 +61,7 @@ class Bitmap final : public Raster {
   std::vector<std::uint32_t> own_;   // the pixels, unless the caller gave memory
   std::span<std::uint32_t> pixels_;  // own_, or the caller's memory
   // Covers every pixel changed since the last ClearChanged.
-  RectSet<kChangedRects> changed_;
+  RectSet<kChangedRects, Joining::kTouching> changed_;  // a compositor's damage
 };
 
 }  // namespace mxq

@@ -43,25 +43,45 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// At most N rectangles that together cover every rectangle added since the last Clear. A large
-// rectangle joins one it touches, so that what is filled or copied of them overlaps little; a
-// small one is kept as it is (its overlaps cost less than looking for them), unless the first or
-// the last one held contains it (a whole area marked, then parts of it). Once all N places are
-// taken, a rectangle joins the one that grows least. Never allocates.
-template <std::size_t N>
+// How an added rectangle looks for a held one to join.
+enum class Joining {
+  // Every rectangle joins one it touches: a few rectangles, each around one connected area. For
+  // a compositor's damage: one that overlaps itself costs it (wlroots takes the bounding box of
+  // more than 20, and sway repainted half a 7680x4320 output each frame with the other policy).
+  kTouching,
+  // A large rectangle joins one it touches, so that what is filled or copied of them overlaps
+  // little; a small one is kept as it is (its overlaps cost less than looking for them), unless
+  // the first or the last one held contains it (a whole area marked, then parts of it).
+  kLarge,
+};
+
+// At most N rectangles that together cover every rectangle added since the last Clear, joined as
+// the policy says. Once all N places are taken, a rectangle joins the one that grows least. Never
+// allocates.
+template <std::size_t N, Joining kJoining = Joining::kLarge>
 class RectSet {
  public:
-  // From this many pixels on, a rectangle looks for one to join.
+  // From this many pixels on, a rectangle looks for one to join (Joining::kLarge).
   static constexpr std::int64_t kJoinArea = 64 * 64;
 
   void Add(const Rect& rect) {
     if (rect.Empty()) return;
-    if (count_ > 0 && (rects_[0].Contains(rect) || rects_[count_ - 1].Contains(rect))) return;
-    if (rect.Area() >= kJoinArea) {
+    if constexpr (kJoining == Joining::kTouching) {
       for (Rect& held : Rects()) {
+        if (held.Contains(rect)) return;
         if (held.Touches(rect)) {
           held = held.United(rect);
           return;
+        }
+      }
+    } else {
+      if (count_ > 0 && (rects_[0].Contains(rect) || rects_[count_ - 1].Contains(rect))) return;
+      if (rect.Area() >= kJoinArea) {
+        for (Rect& held : Rects()) {
+          if (held.Touches(rect)) {
+            held = held.United(rect);
+            return;
+          }
         }
       }
     }

@@ -292,10 +292,10 @@ TEST_F(CanvasTest, ChangedAreasCoverEveryChangedPixel) {
 
 // What a rectangle set promises, whatever its policy of joining: at most N rectangles, which
 // cover every pixel of every rectangle added and lie within the bounds of all of them.
-template <std::size_t N>
+template <std::size_t N, Joining kJoining>
 void CheckRectSet(std::uint32_t seed) {
   constexpr int kW = 300, kH = 200;
-  RectSet<N> set;
+  RectSet<N, kJoining> set;
   std::vector<Rect> added;
   std::uint32_t state = seed;
   const auto next = [&state](int below) {
@@ -330,13 +330,29 @@ void CheckRectSet(std::uint32_t seed) {
 TEST(RectSetTest, HoldsAtMostItsCountAndCoversEveryRectangleAdded) {
   for (const std::uint32_t seed : {1u, 7u, 2024u}) {
     SCOPED_TRACE(seed);
-    CheckRectSet<2>(seed);
-    CheckRectSet<8>(seed);
-    CheckRectSet<256>(seed);
+    CheckRectSet<2, Joining::kLarge>(seed);
+    CheckRectSet<8, Joining::kLarge>(seed);
+    CheckRectSet<256, Joining::kLarge>(seed);
+    CheckRectSet<2, Joining::kTouching>(seed);
+    CheckRectSet<8, Joining::kTouching>(seed);
+    CheckRectSet<256, Joining::kTouching>(seed);
   }
   RectSet<4> set;
   set.Add({0, 0, 0, 5});
   EXPECT_TRUE(set.Empty()) << "an empty rectangle is no change";
+}
+
+// A compositor's damage: the strokes of one bug, each touching the last, are one rectangle, and
+// two bugs apart are two.
+TEST(RectSetTest, TouchingRectanglesJoinIntoOnePerConnectedArea) {
+  RectSet<256, Joining::kTouching> damage;
+  for (int step = 0; step < 30; ++step) {
+    damage.Add({10 + step * 4, 10, 20 + step * 4, 20});      // one bug crawling right
+    damage.Add({400, 300 + step * 4, 410, 310 + step * 4});  // another, far away, crawling down
+  }
+  ASSERT_EQ(damage.Rects().size(), 2u);
+  EXPECT_EQ(damage.Rects()[0], (Rect{10, 10, 136, 20}));
+  EXPECT_EQ(damage.Rects()[1], (Rect{400, 300, 410, 426}));
 }
 
 }  // namespace
