@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/frame_pair.h"
 #include "core/scene.h"
 
 namespace mxq {
@@ -78,6 +79,33 @@ void RunTicks(benchmark::State& state, Settings settings, int width, int height)
   state.counters["changed_px"] = pixels.changed;
 }
 
+// A tick of the bitmap drawn through two frames that take turns, as on Wayland: the compositor
+// holds each frame until the next is handed, and the frame drawn in next is brought up to date
+// first (a copy of its stale areas).
+void RunPairedTicks(benchmark::State& state, Settings settings, int width, int height) {
+  std::vector<std::uint32_t> first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint32_t> second(first.size());
+  Scene scene(settings, RandomGenerator::ReproducibleSeeds(1));
+  scene.Reset(width, height, std::span<std::uint32_t>(first));
+  FramePair pair;
+  pair.Reset(width, height, first);
+  const auto tick = [&] {
+    if (pair.NeedsSecond()) pair.GiveSecond(second);
+    const std::size_t other = 1 - pair.Drawing();
+    pair.Released(other);  // the one handed before this is let go as the next is handed
+    pair.FreeToDraw();
+    scene.GetPicture().SwitchMemory(pair.DrawingPixels());
+    scene.Tick();
+    pair.Hand(scene.GetPicture().Changed());
+    scene.GetPicture().ClearChanged();
+  };
+  for (int i = 0; i < 100; ++i) tick();  // settle
+  for (auto _ : state) {
+    tick();
+    benchmark::DoNotOptimize(first.data());
+  }
+}
+
 // One fill of every pixel, as a tick that wipes the whole bitmap pays. The colour is not black,
 // so the fill cannot be narrowed to what was drawn before it.
 void FullWipe(benchmark::State& state, int width, int height) {
@@ -118,6 +146,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(
         tick.name, [tick](benchmark::State& state) { tick.run(state, tick.settings, tick.width, tick.height); });
   }
+  benchmark::RegisterBenchmark("BM_PairedTick/max/3840x2160", [](benchmark::State& state) {
+    mxq::RunPairedTicks(state, Settings{200, 100, 20, 19, 0, 5}, 3840, 2160);
+  });
   benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
                                [](benchmark::State& state) { mxq::FullWipe(state, 3840, 2160); });
   benchmark::Initialize(&argc, argv);
