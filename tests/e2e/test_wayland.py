@@ -480,10 +480,13 @@ class KWinIdleWatcherTest(unittest.TestCase):
         first = wait_until(saver, 30)
         self.assertTrue(first, f"the saver comes; watcher {watcher.poll()}")
 
-        def drawing():  # the saver's layer surface, and a frame on it
+        def drawing():  # the saver's layer surface, a frame on it, and the keyboard given to it
             protocol = open(log_path).read()
-            return ".get_layer_surface(" in protocol and ".attach(" in protocol.split(".get_layer_surface(")[-1]
-        self.assertTrue(wait_until(drawing, 30), "it draws")
+            if ".get_layer_surface(" not in protocol:
+                return False
+            since = protocol.split(".get_layer_surface(")[-1]
+            return ".attach(" in since and re.search(r"wl_keyboard@\d+\.enter\(", since) is not None
+        self.assertTrue(wait_until(drawing, 30), "it draws, with the keyboard")
         self.assertTrue(self.keyboard.tell("key x"))
         self.assertTrue(wait_until(lambda: saver() != first, 30), "a key ends it")
         self.assertTrue(wait_until(lambda: saver() not in (None, first), 30), "and it comes again")
