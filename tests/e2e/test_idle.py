@@ -59,6 +59,7 @@ XML = """<node><interface name="org.gnome.SessionManager">
   <signal name="InhibitorRemoved"><arg type="o"/></signal></interface></node>"""
 held = [True]
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
 def call(connection, sender, path, interface, method, arguments, invocation):
     invocation.return_value(GLib.Variant("(b)", (held[0] and bool(arguments.unpack()[0] & 8),)))
 bus.register_object("/org/gnome/SessionManager", Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], call, None, None)
@@ -111,6 +112,13 @@ SHIELDS = {name: [name, "/" + name.replace(".", "/"), name, "GetActive", "Active
 # publishes the holds (org.freedesktop.PowerManagement.Inhibit), "hold" and "release".
 PLASMA = ["org.freedesktop.PowerManagement,org.freedesktop.ScreenSaver", "/org/freedesktop/PowerManagement/Inhibit",
           "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", "HasInhibitChanged", "hold"]
+
+
+def small_desktop(test):
+    """A 400x300 desktop of the test's own, closed when the test ends."""
+    desktop = Desktop(400, 300)
+    test.addCleanup(desktop.close)
+    return desktop
 
 
 class StateService:
@@ -193,8 +201,7 @@ def stays_away(test, desktop, seconds, why):
 
 class IdleTest(unittest.TestCase):
     def setUp(self):
-        self.desktop = Desktop(400, 300)
-        self.addCleanup(self.desktop.close)
+        self.desktop = small_desktop(self)
         self.desktop.start_session_bus()
         self.watcher = start_watcher(self, self.desktop)
 
@@ -322,8 +329,7 @@ except GLib.Error as error:
 
 class PlasmaHoldsTest(unittest.TestCase):
     def test_where_kde_serves_the_holds_its_published_state_holds_the_saver_off(self):
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         desktop.start_session_bus()
         plasma = StateService(desktop, PLASMA)
         self.addCleanup(plasma.close)
@@ -351,8 +357,7 @@ class SessionLockTest(unittest.TestCase):
     def test_loginds_lock_and_sleep_end_the_saver_for_the_locker_that_comes(self):
         for word in ("lock", "sleep"):
             with self.subTest(word):
-                desktop = Desktop(400, 300)
-                self.addCleanup(desktop.close)
+                desktop = small_desktop(self)
                 private_system_bus(self, desktop)
                 logind = subprocess.Popen(["/usr/bin/python3", "-c", LOGIND], env=desktop.env, stdin=subprocess.PIPE,
                                           stdout=subprocess.PIPE, text=True)
@@ -377,8 +382,7 @@ class ServerSaverLockTest(unittest.TestCase):
     and gives up when it cannot have them."""
 
     def test_the_locker_that_the_servers_saver_starts_locks_over_the_saver(self):
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         desktop.run(["xset", "s", str(3 * IDLE)], check=True)
         locker = subprocess.Popen(["xss-lock", "--", "i3lock", "--nofork", "--color=00ff00"], env=desktop.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -399,8 +403,7 @@ class ServerSaverLockTest(unittest.TestCase):
             time.sleep(0.2)
 
     def test_with_nobody_listening_the_servers_own_blank_takes_over(self):
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         saver = desktop.start()
         self.addCleanup(saver.stop)
         self.assertIsNotNone(desktop.window("Patterns"))
@@ -421,8 +424,7 @@ class OpenMenuTest(unittest.TestCase):
     is back, and gets no saver until the next idle time."""
 
     def test_a_menu_closed_past_the_idle_time_brings_no_saver_until_the_next_one(self):
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         menu = LineDriven([XPROBE, "grabber"], desktop.env)
         self.addCleanup(menu.close)
         self.assertTrue(menu.tell("grab"), "the menu holds the grabs")
@@ -443,8 +445,7 @@ class HungSaverTest(unittest.TestCase):
     hears no heartbeat, ends it for good, and the X server frees the screen and the grabs."""
 
     def setUp(self):
-        self.desktop = Desktop(400, 300)
-        self.addCleanup(self.desktop.close)
+        self.desktop = small_desktop(self)
         self.watcher = start_watcher(self, self.desktop)
 
     def stopped_saver(self):
@@ -494,8 +495,7 @@ class SilentBusTest(unittest.TestCase):
     def test_a_silent_session_or_system_bus_keeps_no_saver_away(self):
         for variable in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
             with self.subTest(variable):
-                desktop = Desktop(400, 300)
-                self.addCleanup(desktop.close)
+                desktop = small_desktop(self)
                 path = os.path.join(desktop.home, "silent")
                 bus = subprocess.Popen(["/usr/bin/python3", "-c", SILENT_BUS, path], stdout=subprocess.PIPE, text=True)
                 self.addCleanup(IdleTest.end, bus)
@@ -512,8 +512,7 @@ class SilentBusTest(unittest.TestCase):
 
 class LostBusTest(unittest.TestCase):
     def test_a_bus_that_goes_is_one_line_and_a_new_one_is_joined(self):
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         address = "unix:path=" + os.path.join(desktop.home, "bus")
         desktop.start_session_bus(address)
         desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address  # as a session names its bus: no guid
@@ -547,8 +546,7 @@ class ShieldTest(unittest.TestCase):
     def test_the_desktops_shield_ends_the_saver_and_holds_the_next_one_off(self):
         for name in ("org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"):
             with self.subTest(name):
-                desktop = Desktop(400, 300)
-                self.addCleanup(desktop.close)
+                desktop = small_desktop(self)
                 desktop.start_session_bus()
                 shield = StateService(desktop, SHIELDS[name])
                 self.addCleanup(shield.close)
@@ -571,8 +569,7 @@ class IdleStartTest(unittest.TestCase):
     screen saver as a user or xdg-screensaver sets it, without mxq-saver."""
 
     def setUp(self):
-        self.desktop = Desktop(400, 300)
-        self.addCleanup(self.desktop.close)
+        self.desktop = small_desktop(self)
 
     def start(self, program=MXQ, seconds=IDLE):
         """The watcher, once it is set up: its lock says who it is."""
@@ -704,8 +701,7 @@ class GnomeShellTest(unittest.TestCase):
 class IdleValuesTest(unittest.TestCase):
     def test_a_bad_idle_time_is_one_line_and_1(self):
         # The values themselves are the options' unit table's; here the program's answer to one.
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         done = subprocess.run([MXQ, "--idle", "0"], env=desktop.env, capture_output=True, text=True, timeout=30)
         self.assertEqual(done.returncode, 1)
         self.assertEqual(one_line_of_ours(self, done.stderr),
@@ -718,8 +714,7 @@ class LockRefusedTest(unittest.TestCase):
     def test_a_runtime_folder_the_user_cannot_write_in_is_one_line_and_1(self):
         # As an ordinary user: root writes anywhere. Several watchers or savers at once would each
         # run a saver at the same idle time.
-        desktop = Desktop(400, 300)
-        self.addCleanup(desktop.close)
+        desktop = small_desktop(self)
         home, (mxq, _, _), sanitizers = home_for_nobody("mxq-lock-", [MXQ, MXQ_SAVER, MXQ_IDLE])
         self.addCleanup(shutil.rmtree, home, True)
         runtime = os.path.join(home, "runtime")
