@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/rect.h"
 
@@ -81,6 +82,8 @@ class Raster {
 
   Canvas& GetCanvas() { return canvas_; }
 
+  // Together hold every pixel that may be other than black.
+  std::span<const Rect> InkAreas() const { return ink_.Rects(); }
   // Holds every pixel that may be other than black; empty when none may be.
   Rect InkBounds() const {
     Rect bounds;

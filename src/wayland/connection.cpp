@@ -44,6 +44,7 @@ WaylandConnection::~WaylandConnection() {
   if (globals_.viewporter != nullptr) wp_viewporter_destroy(globals_.viewporter);
   if (globals_.wmBase != nullptr) xdg_wm_base_destroy(globals_.wmBase);
   if (globals_.shm != nullptr) wl_shm_destroy(globals_.shm);
+  if (globals_.subcompositor != nullptr) wl_subcompositor_destroy(globals_.subcompositor);
   if (globals_.compositor != nullptr) wl_compositor_destroy(globals_.compositor);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_display_flush(display_);
@@ -60,6 +61,8 @@ void WaylandConnection::Global(wl_registry* registry, std::uint32_t name, const 
   };
   if (kind == wl_compositor_interface.name) {
     globals_.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+  } else if (kind == wl_subcompositor_interface.name) {
+    globals_.subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
   } else if (kind == wl_shm_interface.name) {
     globals_.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (kind == zwlr_layer_shell_v1_interface.name) {

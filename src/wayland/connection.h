@@ -11,6 +11,7 @@ struct wl_callback;
 struct wl_display;
 struct wl_registry;
 struct wl_compositor;
+struct wl_subcompositor;
 struct wl_shm;
 struct wl_seat;
 struct wl_output;
@@ -23,6 +24,8 @@ namespace mxq {
 
 struct WaylandGlobals {
   wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;  // with the viewporter, for a black screen with
+                                              // its ink in a small buffer
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;  // the first one
   xdg_wm_base* wmBase = nullptr;

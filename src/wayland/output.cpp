@@ -1,10 +1,13 @@
-// A Wayland output's surface, scene and frames.
+// A Wayland output's surface and its picture.
 #include "wayland/output.h"
 
 #include <wayland-client.h>
 
 #include <cmath>
 #include <exception>
+
+#include "wayland/frames_picture.h"
+#include "wayland/ink_picture.h"
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -59,14 +62,13 @@ const xdg_toplevel_listener kToplevel = {
 }  // namespace
 
 WaylandOutput::WaylandOutput(Owner owner, std::uint32_t name, wl_output* output, std::uint64_t stream)
-    : owner_(std::move(owner)), name_(name), output_(output), scene_(owner_.settings, StreamSeeds(stream)) {
+    : owner_(std::move(owner)), name_(name), output_(output), stream_(stream) {
   wl_output_add_listener(output_, &kOutput, this);
 }
 
 WaylandOutput::~WaylandOutput() {
   if (frameCallback_ != nullptr) wl_callback_destroy(frameCallback_);
-  scene_.Release();  // before the memory it draws in goes
-  frames_.Free();
+  picture_.reset();
   if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
   if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
@@ -81,10 +83,12 @@ int DesktopPixel(int origin, double position, int logicalSize, int pixels, int s
   return static_cast<int>(std::floor((origin + position) * perLogical));
 }
 
-int WaylandOutput::DesktopX(double x) const { return DesktopPixel(x_, x, width_, scene_.GetPicture().Width(), scale_); }
+int WaylandOutput::DesktopX(double x) const {
+  return DesktopPixel(x_, x, width_, picture_ != nullptr ? picture_->Width() : 0, scale_);
+}
 
 int WaylandOutput::DesktopY(double y) const {
-  return DesktopPixel(y_, y, height_, scene_.GetPicture().Height(), scale_);
+  return DesktopPixel(y_, y, height_, picture_ != nullptr ? picture_->Height() : 0, scale_);
 }
 
 void WaylandOutput::Described() {
@@ -122,8 +126,8 @@ void WaylandOutput::ToplevelSize(int width, int height) {
 void WaylandOutput::MakeSurface() {
   const WaylandGlobals& globals = owner_.connection.Globals();
   surface_ = wl_compositor_create_surface(globals.compositor);
-  if (globals.viewporter != nullptr && globals.fractionalScales != nullptr) {
-    viewport_ = wp_viewporter_get_viewport(globals.viewporter, surface_);
+  if (globals.viewporter != nullptr) viewport_ = wp_viewporter_get_viewport(globals.viewporter, surface_);
+  if (viewport_ != nullptr && globals.fractionalScales != nullptr) {
     fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractionalScales, surface_);
     wp_fractional_scale_v1_add_listener(fractional_, &kFractionalScale, this);
   }
@@ -169,8 +173,7 @@ void WaylandOutput::Settle() {
     try {
       Remake();
     } catch (const std::exception& error) {
-      scene_.Release();
-      frames_.Free();
+      if (picture_ != nullptr) picture_->Release();
       owner_.failed(error.what());
     }
   }
@@ -182,49 +185,56 @@ void WaylandOutput::Settle() {
 
 void WaylandOutput::Remake() {
   if (width_ <= 0 || height_ <= 0) return;
+  const WaylandGlobals& globals = owner_.connection.Globals();
   // The physical pixels: by the fractional scale where one is given, else the integer one.
   const bool byViewport = viewport_ != nullptr && fractionalScale_ != 0;
   const int pixelsWide = byViewport ? static_cast<int>((width_ * fractionalScale_ + 60) / 120) : width_ * scale_;
   const int pixelsHigh = byViewport ? static_cast<int>((height_ * fractionalScale_ + 60) / 120) : height_ * scale_;
-  // How the frames are laid on the surface: a change of scale may keep the number of pixels
-  // (1920x1080 at scale 3, then 1) and must still reach the surface.
-  const Placing placing{byViewport ? 1 : scale_, byViewport ? width_ : 0, byViewport ? height_ : 0};
-  const Bitmap& bitmap = scene_.GetPicture();
-  const bool sameSize = bitmap.Width() == pixelsWide && bitmap.Height() == pixelsHigh;
+  // Black with ink where every tick wipes and the ink's buffer can lie one to one on the pixels.
+  const bool ink = !byViewport && viewport_ != nullptr && globals.subcompositor != nullptr &&
+                   owner_.place == SaverPlace::kAboveAll && owner_.settings.BugTrails == 0;
+  // How the picture is laid on the surface: a change of scale may keep the number of pixels
+  // (1920x1080 at scale 3, then 1) and must still reach the surface. The one black pixel is
+  // stretched by the viewport, as fractionally scaled frames are.
+  const bool stretched = byViewport || ink;
+  const Placing placing{stretched ? 1 : scale_, stretched ? width_ : 0, stretched ? height_ : 0, ink};
+  const bool sameSize = picture_ != nullptr && picture_->HasPixels() && picture_->Width() == pixelsWide &&
+                        picture_->Height() == pixelsHigh;
   if (sameSize && placing == placing_) return;
   if (placing.bufferScale != placing_.bufferScale) wl_surface_set_buffer_scale(surface_, placing.bufferScale);
-  if (byViewport) {
+  if (stretched) {
     wp_viewport_set_destination(viewport_, width_, height_);
   } else if (viewport_ != nullptr && placing_.width != 0) {
     wp_viewport_set_destination(viewport_, -1, -1);  // no longer by the viewport
   }
+  const bool sameKind = placing.ink == placing_.ink;
   placing_ = placing;
-  if (sameSize) {  // the same picture, shown whole at the new scale
-    scene_.GetPicture().MarkAllChanged();
+  if (sameSize && sameKind) {  // the same picture, shown whole at the new scale
+    picture_->Rescale(scale_);
     Present();
     return;
   }
-  scene_.Release();
-  frames_.Make(owner_.connection.Globals().shm, pixelsWide, pixelsHigh);
-  if (owner_.place == SaverPlace::kAboveAll) {
-    scene_.Reset(pixelsWide, pixelsHigh, frames_.Drawing());
-  } else {
-    scene_.Make(pixelsWide, pixelsHigh, frames_.Drawing());
+  if (picture_ == nullptr || !sameKind) {
+    picture_.reset();
+    if (ink) {
+      picture_ = std::make_unique<InkPicture>(globals, surface_, owner_.settings, StreamSeeds(stream_));
+    } else {
+      picture_ = std::make_unique<FramesPicture>(globals.shm, owner_.settings, StreamSeeds(stream_));
+    }
   }
+  picture_->Make(pixelsWide, pixelsHigh, scale_, owner_.place == SaverPlace::kAboveAll);
   Present();
 }
 
 void WaylandOutput::Tick() {
-  if (!scene_.GetPicture().HasPixels()) return;
+  if (picture_ == nullptr || !picture_->HasPixels()) return;
   if (frameCallback_ != nullptr && ++waitingTicks_ > kRestAfterTicks) return;  // nobody looks: rest
-  // Both frames are the compositor's for now: this tick rests.
-  if (!FreeToDraw()) return;
-  scene_.Tick();
+  if (!picture_->Tick()) return;  // every buffer is the compositor's for now: this tick rests
   Present();
 }
 
 bool WaylandOutput::WantsTicks() const {
-  if (!scene_.GetPicture().HasPixels()) return false;
+  if (picture_ == nullptr || !picture_->HasPixels()) return false;
   return frameCallback_ == nullptr || waitingTicks_ <= kRestAfterTicks;
 }
 
@@ -234,26 +244,19 @@ void WaylandOutput::FrameDone() {
   waitingTicks_ = 0;
 }
 
-// Shows the frame the scene drew in, with damage for what changed since the last one shown, and
-// moves the scene on to a free frame.
 void WaylandOutput::Present() {
-  if (frameCallback_ != nullptr || scene_.GetPicture().Changed().empty() || frames_.DrawingHeld()) return;
-  wl_surface_attach(surface_, frames_.Hand(scene_.GetPicture().Changed()), 0, 0);
-  for (const Rect& area : scene_.GetPicture().Changed()) {
-    wl_surface_damage_buffer(surface_, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  if (frameCallback_ != nullptr) return;
+  try {
+    if (!picture_->Show(surface_)) return;
+  } catch (const std::exception& error) {
+    picture_->Release();
+    owner_.failed(error.what());
+    return;
   }
-  scene_.GetPicture().ClearChanged();
   frameCallback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frameCallback_, &kFrame, this);
   wl_surface_commit(surface_);
   owner_.connection.Flush();
-  // The next tick draws in a free frame: this one again if the compositor has let it go by then.
-}
-
-bool WaylandOutput::FreeToDraw() {
-  if (!frames_.FreeToDraw()) return false;
-  scene_.GetPicture().SwitchMemory(frames_.Drawing());
-  return true;
 }
 
 }  // namespace mxq

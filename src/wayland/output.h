@@ -1,22 +1,24 @@
 // One Wayland output as the saver covers it: its surface (a layer-shell surface, or a
-// full-screen toplevel where there is no layer shell), its scene at the output's size in
-// physical pixels, shown one to one, and the two frames the scene draws in.
+// full-screen toplevel where there is no layer shell) and its picture (wayland/output_picture.h):
+// a scene at the output's size in physical pixels, shown one to one.
 //
-// The buffer scale is the output's; with a fractional scale, where the compositor offers it, the
-// frames have the physical pixels and a viewport shows them at the surface's size. What changed
-// is shown with damage for the changed areas only, at most once per frame callback. An output
-// that asks for no frames (hidden, powered off) costs nothing: its swarm rests.
+// Above everything and without trails, the picture is black with the ink in a small subsurface,
+// where the compositor offers subsurfaces and viewports and the scale is an integer; else whole
+// frames, at the output's buffer scale, or with a fractional scale, where the compositor offers
+// it, in physical pixels that a viewport shows at the surface's size. What changed is shown with
+// damage for the changed areas only, at most once per frame callback. An output that asks for no
+// frames (hidden, powered off) costs nothing: its swarm rests.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "core/scene.h"
 #include "core/settings.h"
 #include "system/saver_loop.h"
 #include "wayland/connection.h"
-#include "wayland/shm_frames.h"
+#include "wayland/output_picture.h"
 
 struct wl_callback;
 struct wl_output;
@@ -91,12 +93,11 @@ class WaylandOutput {
 
  private:
   void MakeSurface();
-  // The frames and the scene anew at the surface's size in physical pixels, black. Throws
-  // Exception when they cannot be had.
+  // The picture anew at the surface's size in physical pixels, black, of the kind that suits
+  // the output now. Throws Exception when it cannot be had.
   void Remake();
+  // Commits what the picture shows, and asks for the next frame; a failure goes to the owner.
   void Present();
-  // Makes the scene draw in a frame that the compositor does not hold; false when both are held.
-  bool FreeToDraw();
   // Tells the owner when the output's place, size or scale is not what it was last told (a
   // surface configured anew, a fractional scale).
   void TellIfMoved();
@@ -119,12 +120,13 @@ class WaylandOutput {
   // The surface's size, logical pixels.
   int width_ = 0;
   int height_ = 0;
-  // How the frames lie on the surface, as last set: the buffer scale, and the viewport's
-  // destination in logical pixels (0 x 0: none).
+  // How the picture lies on the surface, as last set: the buffer scale, the viewport's
+  // destination in logical pixels (0 x 0: none), and whether the picture is black with ink.
   struct Placing {
     int bufferScale = 1;
     int width = 0;
     int height = 0;
+    bool ink = false;
     bool operator==(const Placing&) const = default;
   };
   Placing placing_;
@@ -135,8 +137,8 @@ class WaylandOutput {
     bool operator==(const Layout&) const = default;
   };
   std::optional<Layout> told_;
-  Scene scene_;
-  ShmFrames frames_;
+  std::uint64_t stream_;  // the scene's seeds
+  std::unique_ptr<OutputPicture> picture_;
   wl_callback* frameCallback_ = nullptr;
   int waitingTicks_ = 0;
   bool resizeDue_ = false;  // noted by a listener, for Settle

@@ -11,6 +11,7 @@
 
 #include "core/frame_pair.h"
 #include "core/rect.h"
+#include "wayland/shm_memory.h"
 
 struct wl_buffer;
 struct wl_shm;
@@ -48,9 +49,8 @@ class ShmFrames {
 
  private:
   struct Buffer {
+    ShmMemory memory;
     wl_buffer* buffer = nullptr;
-    std::uint32_t* pixels = nullptr;
-    std::size_t bytes = 0;
   };
 
   // Makes buffers_[index] at the size of the frames; false when the memory cannot be had.
