@@ -1,4 +1,4 @@
-// The black pixel, the ink's box and its buffers.
+// The black buffer, the ink's boxes and their buffers.
 #include "wayland/ink_picture.h"
 
 #include <wayland-client.h>
@@ -6,14 +6,13 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "core/ink_box.h"
 
 namespace mxq {
 
 namespace {
 
-// The box's grain in logical pixels: it moves in steps of this many and has as much room around
-// the ink.
+// The boxes' grain in logical pixels: they move in steps of this many and have as much room
+// around their ink.
 constexpr int kGrain = 32;
 
 // A side of the black buffer for a picture side of that many pixels: the side over its greatest
@@ -33,26 +32,21 @@ const wl_buffer_listener kBlackBuffer = {[](void*, wl_buffer*) {}};  // never dr
 
 InkPicture::InkPicture(const WaylandGlobals& globals, wl_surface* surface, const Settings& settings,
                        RandomGenerator::SeedSource seeds)
-    : shm_(globals.shm),
-      ink_(wl_compositor_create_surface(globals.compositor)),
-      subsurface_(wl_subcompositor_get_subsurface(globals.subcompositor, ink_, surface)),
-      scene_(settings, std::move(seeds)) {
-  wl_region* nowhere = wl_compositor_create_region(globals.compositor);
-  wl_surface_set_input_region(ink_, nowhere);  // the pointer is the surface's beneath
-  wl_region_destroy(nowhere);
-}
+    : globals_(globals), parent_(surface), scene_(settings, std::move(seeds)) {}
 
 InkPicture::~InkPicture() {
   Release();
-  wl_subsurface_destroy(subsurface_);
-  wl_surface_destroy(ink_);
+  for (Layer& layer : layers_) {
+    if (layer.subsurface != nullptr) wl_subsurface_destroy(layer.subsurface);
+    if (layer.surface != nullptr) wl_surface_destroy(layer.surface);
+  }
 }
 
 void InkPicture::Make(int width, int height, int scale, bool restart) {
   Release();
   const int blackWide = BlackSide(width);
   const int blackHigh = BlackSide(height);
-  if (!blackMemory_.Make(shm_, static_cast<std::size_t>(blackWide) * blackHigh * 4)) {
+  if (!blackMemory_.Make(globals_.shm, static_cast<std::size_t>(blackWide) * blackHigh * 4)) {
     throw Exception("Out of system resources");
   }
   std::fill(blackMemory_.Pixels().begin(), blackMemory_.Pixels().end(), PixelFromColour(kBlack));
@@ -69,14 +63,17 @@ void InkPicture::Make(int width, int height, int scale, bool restart) {
 
 void InkPicture::Release() {
   scene_.Release();
-  for (Slot& slot : slots_) Empty(slot);
+  for (std::size_t b = 0; b < kInkBoxes; ++b) {
+    for (Slot& slot : layers_[b].slots) Empty(slot);
+    if (!boxes_[b].Empty()) {  // shows nothing until its next buffer
+      wl_surface_attach(layers_[b].surface, nullptr, 0, 0);
+      wl_surface_commit(layers_[b].surface);
+    }
+    boxes_[b] = {};
+  }
   if (black_ != nullptr) wl_buffer_destroy(black_);
   black_ = nullptr;
   blackMemory_.Free();
-  // The subsurface shows nothing until its next buffer.
-  wl_surface_attach(ink_, nullptr, 0, 0);
-  wl_surface_commit(ink_);
-  box_ = {};
   shownInk_.clear();
 }
 
@@ -89,7 +86,10 @@ void InkPicture::Empty(Slot& slot) {
 }
 
 bool InkPicture::Tick() {
-  if (FreeSlot() == nullptr) return false;  // every buffer is the compositor's for now
+  // Every box is drawn anew after the tick, unless the compositor holds all of its buffers.
+  for (std::size_t b = 0; b < kInkBoxes; ++b) {
+    if (!boxes_[b].Empty() && FreeSlot(layers_[b]) == nullptr) return false;
+  }
   scene_.Tick();
   drawn_ = true;
   return true;
@@ -97,21 +97,20 @@ bool InkPicture::Tick() {
 
 void InkPicture::Rescale(int scale) {
   scale_ = scale;
-  box_ = {};
   whole_ = true;
   drawn_ = false;
 }
 
-InkPicture::Slot* InkPicture::FreeSlot() {
-  const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.held; });
-  return free == slots_.end() ? nullptr : &*free;
+InkPicture::Slot* InkPicture::FreeSlot(Layer& layer) {
+  const auto free = std::find_if(layer.slots.begin(), layer.slots.end(), [](const Slot& slot) { return !slot.held; });
+  return free == layer.slots.end() ? nullptr : &*free;
 }
 
 void InkPicture::Fit(Slot& slot, int width, int height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   if (slot.memory.Bytes() < bytes || slot.memory.Bytes() > 4 * bytes) {
     Empty(slot);
-    if (!slot.memory.Make(shm_, bytes)) throw Exception("Out of system resources");
+    if (!slot.memory.Make(globals_.shm, bytes)) throw Exception("Out of system resources");
   }
   if (slot.buffer != nullptr && (slot.width != width || slot.height != height)) {
     wl_buffer_destroy(slot.buffer);
@@ -127,58 +126,82 @@ void InkPicture::Fit(Slot& slot, int width, int height) {
 bool InkPicture::Show(wl_surface* surface) {
   InkMask& mask = scene_.GetPicture();
   if (!mask.HasPixels() || !drawn_) return false;
-  Slot* slot = FreeSlot();
-  if (slot == nullptr) return false;
-  const Rect box = InkBox(mask.InkBounds(), box_, kGrain * scale_, mask.Bounds());
-  const bool moved = whole_ || box != box_;
-  if (moved) {
-    // What the box leaves shows the black again: damaged, where a compositor repaints only that.
-    wl_surface_attach(surface, black_, 0, 0);
-    const Rect lit = whole_ || box_.Empty() ? mask.Bounds() : box_.United(box);
-    wl_surface_damage(surface, lit.left / scale_, lit.top / scale_, (lit.right - lit.left + scale_ - 1) / scale_,
-                      (lit.bottom - lit.top + scale_ - 1) / scale_);
+  std::array<Rect, kInkBoxes> boxes = boxes_;
+  if (whole_) boxes = {};  // placed anew, at the scale now
+  InkBoxes(mask.InkAreas(), boxes, kGrain * scale_, mask.Bounds());
+  for (std::size_t b = 0; b < kInkBoxes; ++b) {
+    if (!boxes[b].Empty() && FreeSlot(layers_[b]) == nullptr) return false;
   }
-  if (!box.Empty()) {
-    const int width = box.right - box.left;
-    const int height = box.bottom - box.top;
-    Fit(*slot, width, height);
-    DrawRecord(mask, box, slot->memory.Pixels().first(static_cast<std::size_t>(width) * height));
-    if (moved) {
-      wl_subsurface_set_position(subsurface_, box.left / scale_, box.top / scale_);
-      wl_surface_set_buffer_scale(ink_, scale_);
-      wl_surface_damage_buffer(ink_, 0, 0, width, height);
-    } else {
-      // Where ink was shown and where it is now: all that changed.
-      RectSet<16, Joining::kTouching> changed;
-      for (const Rect& area : shownInk_) changed.Add(area.Intersected(box));
-      for (const Rect& area : mask.InkAreas()) changed.Add(area.Intersected(box));
-      for (const Rect& area : changed.Rects()) {
-        wl_surface_damage_buffer(ink_, area.left - box.left, area.top - box.top, area.right - area.left,
-                                 area.bottom - area.top);
-      }
-    }
-    wl_surface_attach(ink_, slot->buffer, 0, 0);
-    slot->held = true;
-    wl_surface_commit(ink_);  // shown with the surface's next commit
+  // Where a box was or comes, the black beneath shows or is hidden: damaged, where a compositor
+  // repaints only that.
+  const auto damage = [&](const Rect& area) {
+    wl_surface_damage(surface, area.left / scale_, area.top / scale_, (area.right - area.left + scale_ - 1) / scale_,
+                      (area.bottom - area.top + scale_ - 1) / scale_);
+  };
+  const bool moved = whole_ || boxes != boxes_;
+  if (moved) wl_surface_attach(surface, black_, 0, 0);
+  if (whole_) damage(mask.Bounds());
+  for (std::size_t b = 0; b < kInkBoxes; ++b) {
+    if (boxes[b] == boxes_[b] && !whole_) continue;
+    damage(boxes_[b]);
+    damage(boxes[b]);
   }
+  for (std::size_t b = 0; b < kInkBoxes; ++b) ShowLayer(layers_[b], whole_ ? Rect{} : boxes_[b], boxes[b]);
   shownInk_.assign(mask.InkAreas().begin(), mask.InkAreas().end());
   mask.ClearPainted();
-  box_ = box;
+  boxes_ = boxes;
   whole_ = false;
   drawn_ = false;
   return true;
 }
 
-void InkPicture::Released(wl_buffer* buffer) {
-  for (Slot& slot : slots_) {
-    if (slot.buffer == buffer) slot.held = false;
+void InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
+  if (box.Empty()) {
+    if (before.Empty()) return;
+    wl_surface_attach(layer.surface, nullptr, 0, 0);  // hidden; its memory goes
+    wl_surface_commit(layer.surface);
+    for (Slot& slot : layer.slots) Empty(slot);
+    return;
   }
+  // Where ink was shown and where it is now: all that changed in the box.
+  RectSet<16, Joining::kTouching> changed;
+  if (box == before) {
+    for (const Rect& area : shownInk_) changed.Add(area.Intersected(box));
+    for (const Rect& area : scene_.GetPicture().InkAreas()) changed.Add(area.Intersected(box));
+    if (changed.Empty()) return;  // its buffer shows the picture there still
+  }
+  if (layer.surface == nullptr) {
+    layer.surface = wl_compositor_create_surface(globals_.compositor);
+    layer.subsurface = wl_subcompositor_get_subsurface(globals_.subcompositor, layer.surface, parent_);
+    wl_region* nowhere = wl_compositor_create_region(globals_.compositor);
+    wl_surface_set_input_region(layer.surface, nowhere);  // the pointer is the surface's beneath
+    wl_region_destroy(nowhere);
+  }
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  Slot& slot = *FreeSlot(layer);
+  Fit(slot, width, height);
+  DrawRecord(scene_.GetPicture(), box, slot.memory.Pixels().first(static_cast<std::size_t>(width) * height));
+  if (box != before) {
+    wl_subsurface_set_position(layer.subsurface, box.left / scale_, box.top / scale_);
+    wl_surface_set_buffer_scale(layer.surface, scale_);
+    wl_surface_damage_buffer(layer.surface, 0, 0, width, height);
+  }
+  for (const Rect& area : changed.Rects()) {
+    wl_surface_damage_buffer(layer.surface, area.left - box.left, area.top - box.top, area.right - area.left,
+                             area.bottom - area.top);
+  }
+  wl_surface_attach(layer.surface, slot.buffer, 0, 0);
+  slot.held = true;
+  wl_surface_commit(layer.surface);  // shown with the surface's next commit
 }
 
-std::size_t InkPicture::Bytes() const {
-  std::size_t bytes = blackMemory_.Bytes();
-  for (const Slot& slot : slots_) bytes += slot.memory.Bytes();
-  return bytes;
+void InkPicture::Released(wl_buffer* buffer) {
+  for (Layer& layer : layers_) {
+    for (Slot& slot : layer.slots) {
+      if (slot.buffer == buffer) slot.held = false;
+    }
+  }
 }
 
 }  // namespace mxq

@@ -1,17 +1,18 @@
-// A black picture with a little ink, at the cost of the ink: the surface shows one black pixel,
-// stretched over it by its viewport, and a subsurface above it shows the ink's box
-// (core/ink_box.h), a buffer that holds the ink of the tick and black around it, laid one to one
-// on the physical pixels at an integer scale. The subsurface moves with the box and takes no
-// input (the surface under it does).
+// A black picture with a little ink, at the cost of the ink: the surface shows a small black
+// buffer, stretched over it by its viewport, and subsurfaces above it show the ink's boxes
+// (core/ink_box.h), a buffer each that holds the ink of the tick there and black around it, laid
+// one to one on the physical pixels at an integer scale. A subsurface moves with its box, shows
+// nothing while its box is empty, and takes no input (the surface under it does).
 //
-// Only for a scene that wipes every tick (no trails): the box is drawn anew on black from what
-// the ticks since it was last shown painted. Needs the subcompositor and the viewporter, and a
+// Only for a scene that wipes every tick (no trails): a box is drawn anew on black from what the
+// ticks since it was last shown painted. Needs the subcompositor and the viewporter, and a
 // viewport on the surface whose destination is the surface's size.
 #pragma once
 
 #include <array>
 #include <vector>
 
+#include "core/ink_box.h"
 #include "core/random.h"
 #include "core/rect.h"
 #include "core/scene.h"
@@ -28,7 +29,7 @@ namespace mxq {
 
 class InkPicture final : public OutputPicture {
  public:
-  // The subsurface of `surface`, made at once.
+  // Over `surface`; the globals outlive it.
   InkPicture(const WaylandGlobals& globals, wl_surface* surface, const Settings& settings,
              RandomGenerator::SeedSource seeds);
   ~InkPicture() override;
@@ -47,11 +48,9 @@ class InkPicture final : public OutputPicture {
 
   // The compositor's release of a buffer.
   void Released(wl_buffer* buffer);
-  // The shared memory it holds now, in bytes.
-  std::size_t Bytes() const;
 
  private:
-  // A buffer for the box, in memory of its own.
+  // A buffer for a box, in memory of its own.
   struct Slot {
     ShmMemory memory;
     wl_buffer* buffer = nullptr;
@@ -59,25 +58,33 @@ class InkPicture final : public OutputPicture {
     int height = 0;
     bool held = false;  // by the compositor
   };
+  // The subsurface that shows one box, made when a box first lies there.
+  struct Layer {
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    std::array<Slot, 3> slots;
+  };
 
-  Slot* FreeSlot();
+  static Slot* FreeSlot(Layer& layer);
   // Gives the slot a buffer of width x height pixels, in memory no more than four times what
   // they need. Throws Exception "Out of system resources" when it cannot be had.
   void Fit(Slot& slot, int width, int height);
   static void Empty(Slot& slot);
+  // Shows the layer's new box (empty: nothing), drawn anew unless it stays where it was and no
+  // ink changed in it.
+  void ShowLayer(Layer& layer, const Rect& before, const Rect& box);
 
-  wl_shm* shm_;
-  wl_surface* ink_;  // the subsurface's
-  wl_subsurface* subsurface_;
+  const WaylandGlobals& globals_;
+  wl_surface* parent_;
   MaskScene scene_;
   int scale_ = 1;
   ShmMemory blackMemory_;
-  wl_buffer* black_ = nullptr;  // one black pixel
-  std::array<Slot, 3> slots_;
-  Rect box_;                    // where the ink's buffer lies, physical pixels; empty: none yet
-  std::vector<Rect> shownInk_;  // where ink may be in what the compositor shows
-  bool whole_ = true;           // the black and the box to be shown whole
-  bool drawn_ = false;          // the record holds all the ink
+  wl_buffer* black_ = nullptr;
+  std::array<Layer, kInkBoxes> layers_;
+  std::array<Rect, kInkBoxes> boxes_{};  // where each layer shows its box, physical pixels
+  std::vector<Rect> shownInk_;           // where ink may be in what the compositor shows
+  bool whole_ = true;                    // the black and every box to be shown whole
+  bool drawn_ = false;                   // the record holds all the ink
 };
 
 }  // namespace mxq

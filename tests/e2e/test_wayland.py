@@ -16,6 +16,7 @@ from desktop import (MXQ, MXQ_IDLE, MXQ_SAVER, MXQ_SETUP, NOBODY, Desktop, LineD
                      one_line_of_ours, sleeps, wait_until)
 
 WLPROBE = os.environ.get("WLPROBE", "build/tools/wlprobe")
+PICTURE_TESTS = os.environ.get("PICTURE_TESTS", "build/tests/mxq_picture_tests")
 RED = (255, 0, 0)  # the outputs' background: what an uncovered pixel shows
 OUTPUTS = {"HEADLESS-1": (640, 480), "HEADLESS-2": (800, 600)}  # physical pixels; the second at scale 2
 
@@ -427,6 +428,23 @@ class IdleWatcherTest(unittest.TestCase):
 
 
 @unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
+class PictureTest(unittest.TestCase):
+    def test_each_output_shows_exactly_the_cores_pixels(self):
+        # The pictures' own test program, under sway with outputs at scales 1 and 2: black with
+        # ink, and whole frames with trails, each read back with grim against the core's bitmap.
+        sway = Sway()
+        self.addCleanup(sway.close)
+        program = os.path.join(sway.home, "mxq_picture_tests")
+        shutil.copy(PICTURE_TESTS, program)
+        os.chmod(program, 0o755)
+        names = " ".join(f"{width}x{height}={name}" for name, (width, height) in OUTPUTS.items())
+        run = subprocess.run(sway.as_nobody(program), env=dict(sway.env, PICTURE_OUTPUTS=names), capture_output=True,
+                             timeout=120)
+        output = run.stdout.decode(errors="replace")
+        self.assertEqual(run.returncode, 0, output[-4000:] + run.stderr.decode(errors="replace")[-2000:])
+        self.assertIn("[  PASSED  ]", output)
+
+
 class SwayLockTest(unittest.TestCase):
     """The README's swayidle line, with shorter times: the saver, then swaylock (on sway's layer shell,
     as sway 1.7 has no session lock), which must be what the outputs show, with the keys its own."""
