@@ -1,14 +1,17 @@
 // What one saver tick costs (wipe unless trails are on, then a step of the swarm), in the bitmap
-// (Wayland) and in the ink mask (X11), against one naive fill of the whole bitmap. Each tick case
+// (Wayland's whole frames), in the ink mask (X11) and in the ink mask with its boxes drawn
+// (Wayland's black with ink), against one naive fill of the whole bitmap. Each tick case
 // also says how many pixels a tick hands the display (shown_px: the compositor's damage, the X
 // server's fills) against how many change colour (changed_px).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "core/frame_pair.h"
+#include "core/ink_box.h"
 #include "core/scene.h"
 
 namespace mxq {
@@ -106,6 +109,36 @@ void RunPairedTicks(benchmark::State& state, Settings settings, int width, int h
   }
 }
 
+// A tick of the ink mask with the ink's boxes placed and drawn, as Wayland's black with ink does
+// (every box drawn anew; the compositor's buffers are plain memory here). box_px: the pixels of
+// the boxes a tick draws.
+void RunBoxedTicks(benchmark::State& state, Settings settings, int width, int height) {
+  MaskScene scene(settings, RandomGenerator::ReproducibleSeeds(1));
+  scene.Reset(width, height);
+  std::array<Rect, kInkBoxes> boxes{};
+  std::array<std::vector<std::uint32_t>, kInkBoxes> pixels;
+  std::int64_t drawn = 0;
+  const auto tick = [&] {
+    scene.Tick();
+    InkBoxes(scene.GetPicture().InkAreas(), boxes, 32, scene.GetPicture().Bounds());
+    for (std::size_t b = 0; b < kInkBoxes; ++b) {
+      pixels[b].resize(static_cast<std::size_t>(boxes[b].Area()));
+      if (!boxes[b].Empty()) DrawRecord(scene.GetPicture(), boxes[b], pixels[b]);
+      drawn += boxes[b].Area();
+    }
+    scene.GetPicture().ClearPainted();
+  };
+  for (int i = 0; i < 100; ++i) tick();  // settle
+  drawn = 0;
+  std::int64_t ticks = 0;
+  for (auto _ : state) {
+    tick();
+    ++ticks;
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["box_px"] = static_cast<double>(drawn) / static_cast<double>(ticks);
+}
+
 // One fill of every pixel, as a tick that wipes the whole bitmap pays. The colour is not black,
 // so the fill cannot be narrowed to what was drawn before it.
 void FullWipe(benchmark::State& state, int width, int height) {
@@ -149,6 +182,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_PairedTick/max/3840x2160", [](benchmark::State& state) {
     mxq::RunPairedTicks(state, Settings{200, 100, 20, 19, 0, 5}, 3840, 2160);
   });
+  const TickCase boxed[] = {
+      {"BM_BoxedTick/defaults/3840x2160", mxq::RunBoxedTicks, Settings{}, 3840, 2160},
+      {"BM_BoxedTick/defaults/7680x4320", mxq::RunBoxedTicks, Settings{}, 7680, 4320},
+      {"BM_BoxedTick/max/3840x2160", mxq::RunBoxedTicks, Settings{200, 100, 20, 19, 0, 5}, 3840, 2160},
+  };
+  for (const TickCase& tick : boxed) {
+    benchmark::RegisterBenchmark(
+        tick.name, [tick](benchmark::State& state) { tick.run(state, tick.settings, tick.width, tick.height); });
+  }
   benchmark::RegisterBenchmark("BM_FullWipe/3840x2160",
                                [](benchmark::State& state) { mxq::FullWipe(state, 3840, 2160); });
   benchmark::Initialize(&argc, argv);

@@ -77,7 +77,10 @@ void InkBoxes(std::span<const Rect> ink, std::span<Rect, kInkBoxes> boxes, int g
 void DrawRecord(const InkMask& mask, const Rect& box, std::span<std::uint32_t> pixels) {
   const int width = box.right - box.left;
   std::fill(pixels.begin(), pixels.end(), PixelFromColour(kBlack));
+  bool inked = false;  // black painted before any ink changes nothing here: the wipe
   mask.ForEachPaint([&](const InkMask::Painting& painting) {
+    inked |= painting.colour != kBlack;
+    if (!inked) return;
     const std::uint32_t pixel = PixelFromColour(painting.colour);
     for (const Rect& area : painting.areas) {
       const Rect part = area.Intersected(box);

@@ -109,8 +109,10 @@ InkPicture::Slot* InkPicture::FreeSlot(Layer& layer) {
 void InkPicture::Fit(Slot& slot, int width, int height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   if (slot.memory.Bytes() < bytes || slot.memory.Bytes() > 4 * bytes) {
+    // Made with room for the box to grow to twice its size: memory made anew costs the
+    // compositor its mapping and the first touch of every page.
     Empty(slot);
-    if (!slot.memory.Make(globals_.shm, bytes)) throw Exception("Out of system resources");
+    if (!slot.memory.Make(globals_.shm, 2 * bytes)) throw Exception("Out of system resources");
   }
   if (slot.buffer != nullptr && (slot.width != width || slot.height != height)) {
     wl_buffer_destroy(slot.buffer);

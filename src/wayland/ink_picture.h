@@ -67,7 +67,7 @@ class InkPicture final : public OutputPicture {
 
   static Slot* FreeSlot(Layer& layer);
   // Gives the slot a buffer of width x height pixels, in memory no more than four times what
-  // they need. Throws Exception "Out of system resources" when it cannot be had.
+  // they need (made at twice). Throws Exception "Out of system resources" when it cannot be had.
   void Fit(Slot& slot, int width, int height);
   static void Empty(Slot& slot);
   // Shows the layer's new box (empty: nothing), drawn anew unless it stays where it was and no

@@ -99,10 +99,12 @@ class Compositor:
 
 
 class Sway(Compositor):
-    def __init__(self):
+    def __init__(self, outputs=OUTPUTS):
+        """With the outputs given, the first ones of OUTPUTS."""
+        self.outputs = outputs
         super().__init__(["sway", "-c", "HOME/sway.conf"], r"wayland-\d+",
-                         {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "2",
-                          "WLR_LIBINPUT_NO_DEVICES": "1"})
+                         {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                          "WLR_HEADLESS_OUTPUTS": str(len(outputs)), "WLR_LIBINPUT_NO_DEVICES": "1"})
 
     def started(self, socket_pattern):
         super().started(socket_pattern)
@@ -110,7 +112,7 @@ class Sway(Compositor):
         if not ipc:
             raise RuntimeError("sway did not start: " + open(self.log.name).read())
         self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc)
-        if not wait_until(lambda: all(self.shot(name) for name in OUTPUTS), 30):
+        if not wait_until(lambda: all(self.shot(name) for name in self.outputs), 30):
             raise RuntimeError("the outputs do not show")
 
 
@@ -430,19 +432,21 @@ class IdleWatcherTest(unittest.TestCase):
 @unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
 class PictureTest(unittest.TestCase):
     def test_each_output_shows_exactly_the_cores_pixels(self):
-        # The pictures' own test program, under sway with outputs at scales 1 and 2: black with
-        # ink, and whole frames with trails, each read back with grim against the core's bitmap.
-        sway = Sway()
-        self.addCleanup(sway.close)
-        program = os.path.join(sway.home, "mxq_picture_tests")
-        shutil.copy(PICTURE_TESTS, program)
-        os.chmod(program, 0o755)
-        names = " ".join(f"{width}x{height}={name}" for name, (width, height) in OUTPUTS.items())
-        run = subprocess.run(sway.as_nobody(program), env=dict(sway.env, PICTURE_OUTPUTS=names), capture_output=True,
-                             timeout=120)
-        output = run.stdout.decode(errors="replace")
-        self.assertEqual(run.returncode, 0, output[-4000:] + run.stderr.decode(errors="replace")[-2000:])
-        self.assertIn("[  PASSED  ]", output)
+        # The pictures' own test program, under sway with two outputs at scales 1 and 2, then with
+        # the first alone: black with ink, and whole frames with trails, each read back with grim
+        # against the core's bitmap.
+        for outputs in (OUTPUTS, {"HEADLESS-1": OUTPUTS["HEADLESS-1"]}):
+            sway = Sway(outputs)
+            self.addCleanup(sway.close)
+            program = os.path.join(sway.home, "mxq_picture_tests")
+            shutil.copy(PICTURE_TESTS, program)
+            os.chmod(program, 0o755)
+            names = " ".join(f"{width}x{height}={name}" for name, (width, height) in outputs.items())
+            run = subprocess.run(sway.as_nobody(program), env=dict(sway.env, PICTURE_OUTPUTS=names),
+                                 capture_output=True, timeout=120)
+            output = run.stdout.decode(errors="replace")
+            self.assertEqual(run.returncode, 0, output[-4000:] + run.stderr.decode(errors="replace")[-2000:])
+            self.assertIn("[  PASSED  ]", output)
 
 
 class SwayLockTest(unittest.TestCase):

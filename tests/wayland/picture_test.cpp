@@ -1,6 +1,6 @@
 // What the compositor shows of an output's picture is exactly the core's bitmap: run under a
-// headless sway (by the end-to-end tests) with outputs at scales 1 and 2, named in
-// PICTURE_OUTPUTS by their modes ("640x480=HEADLESS-1 800x600=HEADLESS-2") for grim. Each output gets an
+// headless sway (by the end-to-end tests) with one output, or two at scales 1 and 2, each named in
+// PICTURE_OUTPUTS by its mode ("640x480=HEADLESS-1 800x600=HEADLESS-2") for grim. Each output gets an
 // overlay surface and a picture of the kind the saver would use; a bitmap scene with the same
 // seeds ticks whenever the picture does. After the ticks, grim reads each output back and every
 // physical pixel must be the bitmap's.
@@ -116,7 +116,7 @@ TEST_P(PictureTest, EachOutputShowsExactlyTheBitmap) {
   ASSERT_NE(globals.layerShell, nullptr);
   ASSERT_NE(globals.viewporter, nullptr);
   ASSERT_NE(globals.subcompositor, nullptr);
-  ASSERT_EQ(outputs.size(), 2u);
+  for (const auto& output : outputs) ASSERT_NE(NameOf(*output), "") << "an output not named: " << output->mode;
   for (auto& output : outputs) {
     output->surface = wl_compositor_create_surface(globals.compositor);
     output->viewport = wp_viewporter_get_viewport(globals.viewporter, output->surface);
