@@ -148,7 +148,7 @@ bool InkPicture::Show(wl_surface* surface) {
     damage(boxes_[b]);
     damage(boxes[b]);
   }
-  for (std::size_t b = 0; b < kInkBoxes; ++b) ShowLayer(layers_[b], whole_ ? Rect{} : boxes_[b], boxes[b]);
+  for (std::size_t b = 0; b < kInkBoxes; ++b) ShowLayer(layers_[b], boxes_[b], boxes[b]);
   shownInk_.assign(mask.InkAreas().begin(), mask.InkAreas().end());
   mask.ClearPainted();
   boxes_ = boxes;
@@ -167,7 +167,8 @@ void InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
   }
   // Where ink was shown and where it is now: all that changed in the box.
   RectSet<16, Joining::kTouching> changed;
-  if (box == before) {
+  const bool anew = whole_ || box != before;
+  if (!anew) {
     for (const Rect& area : shownInk_) changed.Add(area.Intersected(box));
     for (const Rect& area : scene_.GetPicture().InkAreas()) changed.Add(area.Intersected(box));
     if (changed.Empty()) return;  // its buffer shows the picture there still
@@ -184,7 +185,7 @@ void InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
   Slot& slot = *FreeSlot(layer);
   Fit(slot, width, height);
   DrawRecord(scene_.GetPicture(), box, slot.memory.Pixels().first(static_cast<std::size_t>(width) * height));
-  if (box != before) {
+  if (anew) {
     wl_subsurface_set_position(layer.subsurface, box.left / scale_, box.top / scale_);
     wl_surface_set_buffer_scale(layer.surface, scale_);
     wl_surface_damage_buffer(layer.surface, 0, 0, width, height);

@@ -70,8 +70,8 @@ class InkPicture final : public OutputPicture {
   // they need (made at twice). Throws Exception "Out of system resources" when it cannot be had.
   void Fit(Slot& slot, int width, int height);
   static void Empty(Slot& slot);
-  // Shows the layer's new box (empty: nothing), drawn anew unless it stays where it was and no
-  // ink changed in it.
+  // Shows the layer's new box in place of the one before (empty: nothing), drawn anew unless
+  // it stays where it was, at the same scale, and no ink changed in it.
   void ShowLayer(Layer& layer, const Rect& before, const Rect& box);
 
   const WaylandGlobals& globals_;

@@ -166,6 +166,7 @@ TEST_P(PictureTest, EachOutputShowsExactlyTheBitmap) {
       }
       if (output->ticks == kTicks) continue;
       busy = true;
+      if (output->ticks == kTicks / 2) output->picture->Rescale(output->scale);  // shown whole anew
       if (output->picture->Tick()) {
         output->twin->Tick();
         ++output->ticks;
