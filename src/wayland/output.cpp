@@ -194,7 +194,7 @@ void WaylandOutput::Remake() {
   const bool ink = !byViewport && viewport_ != nullptr && globals.subcompositor != nullptr &&
                    owner_.place == SaverPlace::kAboveAll && owner_.settings.BugTrails == 0;
   // How the picture is laid on the surface: a change of scale may keep the number of pixels
-  // (1920x1080 at scale 3, then 1) and must still reach the surface. The one black pixel is
+  // (1920x1080 at scale 3, then 1) and must still reach the surface. The small black buffer is
   // stretched by the viewport, as fractionally scaled frames are.
   const bool stretched = byViewport || ink;
   const Placing placing{stretched ? 1 : scale_, stretched ? width_ : 0, stretched ? height_ : 0, ink};

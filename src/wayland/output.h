@@ -2,10 +2,10 @@
 // full-screen toplevel where there is no layer shell) and its picture (wayland/output_picture.h):
 // a scene at the output's size in physical pixels, shown one to one.
 //
-// Above everything and without trails, the picture is black with the ink in a small subsurface,
-// where the compositor offers subsurfaces and viewports and the scale is an integer; else whole
-// frames, at the output's buffer scale, or with a fractional scale, where the compositor offers
-// it, in physical pixels that a viewport shows at the surface's size. What changed is shown with
+// Above everything and without trails, the picture is black with the ink in a few small
+// subsurfaces, where the compositor offers subsurfaces and viewports and the scale is an integer;
+// else whole frames, at the output's buffer scale, or with a fractional scale, where the
+// compositor offers it, in physical pixels that a viewport shows at the surface's size. What changed is shown with
 // damage for the changed areas only, at most once per frame callback. An output that asks for no
 // frames (hidden, powered off) costs nothing: its swarm rests.
 #pragma once
@@ -75,9 +75,9 @@ class WaylandOutput {
   // Whether a position on the surface, logical pixels, lies on it.
   bool Inside(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-  // What the last read brought, acted on: the frames and the scene at a new size or scale (a
-  // failure goes to the owner, and the output shows nothing), then the owner told of a picture
-  // asked for. The listeners only note it.
+  // What the last read brought, acted on: the picture at a new size or scale (a failure goes to
+  // the owner, and the output shows nothing), then the owner told of a picture asked for. The
+  // listeners only note it.
   void Settle();
 
   // What the listeners call; not for the program's own use.

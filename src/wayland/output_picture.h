@@ -2,9 +2,9 @@
 //   FramesPicture  whole frames the scene draws in (wayland/frames_picture.h): for trails, which
 //                  may fill the screen, and for a fractional scale, where only a viewport over
 //                  the whole surface lays physical pixels one to one
-//   InkPicture     one black pixel stretched over the surface and the ink in a small buffer laid
-//                  over it (wayland/ink_picture.h): a black screen with a little ink costs what
-//                  the ink covers
+//   InkPicture     a small black buffer stretched over the surface and the ink in small buffers
+//                  laid over it (wayland/ink_picture.h): a black screen with a little ink costs
+//                  what the ink covers
 // The output owns the surface, its role and its frame callbacks, and commits what a picture shows.
 #pragma once
 
