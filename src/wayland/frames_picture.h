@@ -22,9 +22,7 @@ class FramesPicture final : public OutputPicture {
 
   void Make(int width, int height, int scale, bool restart) override;
   void Release() override;
-  bool HasPixels() const override { return scene_.GetPicture().HasPixels(); }
-  int Width() const override { return scene_.GetPicture().Width(); }
-  int Height() const override { return scene_.GetPicture().Height(); }
+  const Raster& GetRaster() const override { return scene_.GetPicture(); }
   bool Tick() override;
   bool Show(wl_surface* surface) override;
   void Rescale(int /*scale*/) override { scene_.GetPicture().MarkAllChanged(); }

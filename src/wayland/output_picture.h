@@ -8,6 +8,8 @@
 // The output owns the surface, its role and its frame callbacks, and commits what a picture shows.
 #pragma once
 
+#include "core/raster.h"
+
 struct wl_surface;
 
 namespace mxq {
@@ -22,9 +24,11 @@ class OutputPicture {
   virtual void Make(int width, int height, int scale, bool restart) = 0;
   // Lets go of the pixels and the buffers: no pixels.
   virtual void Release() = 0;
-  virtual bool HasPixels() const = 0;
-  virtual int Width() const = 0;
-  virtual int Height() const = 0;
+  // The scene's raster, which has the picture's size.
+  virtual const Raster& GetRaster() const = 0;
+  bool HasPixels() const { return GetRaster().HasPixels(); }
+  int Width() const { return GetRaster().Width(); }
+  int Height() const { return GetRaster().Height(); }
 
   // One tick of the scene, when a buffer is free to draw in; false when it rests.
   virtual bool Tick() = 0;
