@@ -186,10 +186,13 @@ void WaylandOutput::Settle() {
 void WaylandOutput::Remake() {
   if (width_ <= 0 || height_ <= 0) return;
   const WaylandGlobals& globals = owner_.connection.Globals();
-  // The physical pixels: by the fractional scale where one is given, else the integer one.
-  const bool byViewport = viewport_ != nullptr && fractionalScale_ != 0;
-  const int pixelsWide = byViewport ? static_cast<int>((width_ * fractionalScale_ + 60) / 120) : width_ * scale_;
-  const int pixelsHigh = byViewport ? static_cast<int>((height_ * fractionalScale_ + 60) / 120) : height_ * scale_;
+  // The physical pixels: by the fractional scale where one is given, else the integer one. A
+  // fractional scale of a whole number (KWin gives 1.0 so) is that integer scale.
+  const bool fractional = viewport_ != nullptr && fractionalScale_ != 0;
+  const bool byViewport = fractional && fractionalScale_ % 120 != 0;
+  const int scale = fractional && !byViewport ? static_cast<int>(fractionalScale_ / 120) : scale_;
+  const int pixelsWide = byViewport ? static_cast<int>((width_ * fractionalScale_ + 60) / 120) : width_ * scale;
+  const int pixelsHigh = byViewport ? static_cast<int>((height_ * fractionalScale_ + 60) / 120) : height_ * scale;
   // Black with ink where every tick wipes and the ink's buffer can lie one to one on the pixels.
   const bool ink = !byViewport && viewport_ != nullptr && globals.subcompositor != nullptr &&
                    owner_.place == SaverPlace::kAboveAll && owner_.settings.BugTrails == 0;
@@ -197,7 +200,7 @@ void WaylandOutput::Remake() {
   // (1920x1080 at scale 3, then 1) and must still reach the surface. The small black buffer is
   // stretched by the viewport, as fractionally scaled frames are.
   const bool stretched = byViewport || ink;
-  const Placing placing{stretched ? 1 : scale_, stretched ? width_ : 0, stretched ? height_ : 0, ink};
+  const Placing placing{stretched ? 1 : scale, stretched ? width_ : 0, stretched ? height_ : 0, ink};
   const bool sameSize = picture_ != nullptr && picture_->HasPixels() && picture_->Width() == pixelsWide &&
                         picture_->Height() == pixelsHigh;
   if (sameSize && placing == placing_) return;
@@ -210,7 +213,7 @@ void WaylandOutput::Remake() {
   const bool sameKind = placing.ink == placing_.ink;
   placing_ = placing;
   if (sameSize && sameKind) {  // the same picture, shown whole at the new scale
-    picture_->Rescale(scale_);
+    picture_->Rescale(scale);
     Present();
     return;
   }
@@ -222,7 +225,7 @@ void WaylandOutput::Remake() {
       picture_ = std::make_unique<FramesPicture>(globals.shm, owner_.settings, StreamSeeds(stream_));
     }
   }
-  picture_->Make(pixelsWide, pixelsHigh, scale_, owner_.place == SaverPlace::kAboveAll);
+  picture_->Make(pixelsWide, pixelsHigh, scale, owner_.place == SaverPlace::kAboveAll);
   Present();
 }
 
