@@ -151,6 +151,9 @@ bool InkPicture::Show(wl_surface* surface) {
   for (std::size_t b = 0; b < kInkBoxes; ++b) ShowLayer(layers_[b], boxes_[b], boxes[b]);
   shownInk_.assign(mask.InkAreas().begin(), mask.InkAreas().end());
   mask.ClearPainted();
+  std::int64_t covered = 0;
+  for (const Rect& box : boxes) covered += box.Area();
+  outgrown_ = covered * 4 > mask.Bounds().Area();
   boxes_ = boxes;
   whole_ = false;
   drawn_ = false;

@@ -43,6 +43,9 @@ class InkPicture final : public OutputPicture {
   bool Show(wl_surface* surface) override;
   // Shown anew from the next tick on, which draws all the ink again.
   void Rescale(int scale) override;
+  // The boxes shown cover more than a quarter of the picture: with a buffer or three for each,
+  // and the black composited beneath them, they cost more than two whole frames would.
+  bool Outgrown() const override { return outgrown_; }
 
   // The compositor's release of a buffer.
   void Released(wl_buffer* buffer);
@@ -83,6 +86,7 @@ class InkPicture final : public OutputPicture {
   std::vector<Rect> shownInk_;           // where ink may be in what the compositor shows
   bool whole_ = true;                    // the black and every box to be shown whole
   bool drawn_ = false;                   // the record holds all the ink
+  bool outgrown_ = false;
 };
 
 }  // namespace mxq

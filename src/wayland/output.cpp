@@ -170,16 +170,20 @@ void WaylandOutput::Configure(int logicalWidth, int logicalHeight) {
 void WaylandOutput::Settle() {
   if (resizeDue_) {
     resizeDue_ = false;
-    try {
-      Remake();
-    } catch (const std::exception& error) {
-      if (picture_ != nullptr) picture_->Release();
-      owner_.failed(error.what());
-    }
+    RemakeOrFail();
   }
   if (askedDue_) {
     askedDue_ = false;
     owner_.asked();
+  }
+}
+
+void WaylandOutput::RemakeOrFail() {
+  try {
+    Remake();
+  } catch (const std::exception& error) {
+    if (picture_ != nullptr) picture_->Release();
+    owner_.failed(error.what());
   }
 }
 
@@ -195,7 +199,7 @@ void WaylandOutput::Remake() {
   const int pixelsHigh = byViewport ? static_cast<int>((height_ * fractionalScale_ + 60) / 120) : height_ * scale;
   // Black with ink where every tick wipes and the ink's buffer can lie one to one on the pixels.
   const bool ink = !byViewport && viewport_ != nullptr && globals.subcompositor != nullptr &&
-                   owner_.place == SaverPlace::kAboveAll && owner_.settings.BugTrails == 0;
+                   owner_.place == SaverPlace::kAboveAll && owner_.settings.BugTrails == 0 && !outgrown_;
   // How the picture is laid on the surface: a change of scale may keep the number of pixels
   // (1920x1080 at scale 3, then 1) and must still reach the surface. The small black buffer is
   // stretched by the viewport, as fractionally scaled frames are.
@@ -234,6 +238,10 @@ void WaylandOutput::Tick() {
   if (frameCallback_ != nullptr && ++waitingTicks_ > kRestAfterTicks) return;  // nobody looks: rest
   if (!picture_->Tick()) return;  // every buffer is the compositor's for now: this tick rests
   Present();
+  if (!picture_->Outgrown()) return;
+  // Whole frames from now on, with a scene anew: the ink has spread over much of the picture.
+  outgrown_ = true;
+  RemakeOrFail();
 }
 
 bool WaylandOutput::WantsTicks() const {

@@ -3,11 +3,11 @@
 // a scene at the output's size in physical pixels, shown one to one.
 //
 // Above everything and without trails, the picture is black with the ink in a few small
-// subsurfaces, where the compositor offers subsurfaces and viewports and the scale is an integer;
-// else whole frames, at the output's buffer scale, or with a fractional scale, where the
-// compositor offers it, in physical pixels that a viewport shows at the surface's size. What changed is shown with
-// damage for the changed areas only, at most once per frame callback. An output that asks for no
-// frames (hidden, powered off) costs nothing: its swarm rests.
+// subsurfaces, where the compositor offers subsurfaces and viewports and the scale is an integer,
+// until the ink spreads over much of the picture (many wide bugs); else whole frames, at the output's buffer scale, or
+// with a fractional scale, where the compositor offers it, in physical pixels that a viewport shows at the surface's
+// size. What changed is shown with damage for the changed areas only, at most once per frame callback. An output that
+// asks for no frames (hidden, powered off) costs nothing: its swarm rests.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +96,8 @@ class WaylandOutput {
   // The picture anew at the surface's size in physical pixels, black, of the kind that suits
   // the output now. Throws Exception when it cannot be had.
   void Remake();
+  // The same, a failure going to the owner (the output then shows nothing).
+  void RemakeOrFail();
   // Commits what the picture shows, and asks for the next frame; a failure goes to the owner.
   void Present();
   // Tells the owner when the output's place, size or scale is not what it was last told (a
@@ -141,6 +143,7 @@ class WaylandOutput {
   std::unique_ptr<OutputPicture> picture_;
   wl_callback* frameCallback_ = nullptr;
   int waitingTicks_ = 0;
+  bool outgrown_ = false;   // the ink spread over much of the picture once: whole frames
   bool resizeDue_ = false;  // noted by a listener, for Settle
   bool askedDue_ = false;
 };

@@ -38,6 +38,8 @@ class OutputPicture {
   virtual bool Show(wl_surface* surface) = 0;
   // The same pixels shown whole at the next Show, at a new scale.
   virtual void Rescale(int scale) = 0;
+  // Whether whole frames would cost less from now on: the ink covers much of the picture.
+  virtual bool Outgrown() const { return false; }
 };
 
 }  // namespace mxq

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,8 @@ std::vector<unsigned char> Shown(const Output& output) {
 struct Case {
   const char* name;
   Settings settings;
-  bool ink;  // black with ink, else whole frames
+  bool ink;                      // black with ink, else whole frames
+  std::optional<bool> outgrown;  // whether the ink covers much of the picture at the end
 };
 
 class PictureTest : public testing::TestWithParam<Case> {};
@@ -191,6 +193,10 @@ TEST_P(PictureTest, EachOutputShowsExactlyTheBitmap) {
         if (wrong++ == 0) firstX = x, firstY = y;
       }
     }
+    if (param.outgrown) {
+      EXPECT_EQ(output->picture->Outgrown(), *param.outgrown)
+          << "whole frames would cost less, at scale " << output->scale;
+    }
     EXPECT_EQ(wrong, 0) << "pixels unlike the bitmap at scale " << output->scale << ", the first at " << firstX << ","
                         << firstY;
   }
@@ -207,10 +213,10 @@ TEST_P(PictureTest, EachOutputShowsExactlyTheBitmap) {
 
 // NumBugs, BugThick, BugLength, BugSpeed, BugTrails, BugBounce.
 INSTANTIATE_TEST_SUITE_P(Settings, PictureTest,
-                         testing::Values(Case{"ink_defaults", Settings{}, true},
-                                         Case{"ink_many_wide", Settings{60, 15, 20, 12, 0, 5}, true},
-                                         Case{"ink_thin", Settings{50, 1, 15, 10, 0, 5}, true},
-                                         Case{"frames_trails", Settings{20, 3, 9, 8, 1, 5}, false}),
+                         testing::Values(Case{"ink_defaults", Settings{}, true, false},
+                                         Case{"ink_many_wide", Settings{60, 15, 20, 12, 0, 5}, true, true},
+                                         Case{"ink_thin", Settings{50, 1, 15, 10, 0, 5}, true, std::nullopt},
+                                         Case{"frames_trails", Settings{20, 3, 9, 8, 1, 5}, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
