@@ -148,7 +148,8 @@ bool InkPicture::Show(wl_surface* surface) {
     damage(boxes_[b]);
     damage(boxes[b]);
   }
-  for (std::size_t b = 0; b < kInkBoxes; ++b) ShowLayer(layers_[b], boxes_[b], boxes[b]);
+  bool shown = moved;
+  for (std::size_t b = 0; b < kInkBoxes; ++b) shown |= ShowLayer(layers_[b], boxes_[b], boxes[b]);
   shownInk_.assign(mask.InkAreas().begin(), mask.InkAreas().end());
   mask.ClearPainted();
   std::int64_t covered = 0;
@@ -157,16 +158,18 @@ bool InkPicture::Show(wl_surface* surface) {
   boxes_ = boxes;
   whole_ = false;
   drawn_ = false;
-  return true;
+  // Nothing changed (no ink, and none before): no commit, for a compositor draws no frame
+  // without damage, and its frame callback would never come.
+  return shown;
 }
 
-void InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
+bool InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
   if (box.Empty()) {
-    if (before.Empty()) return;
+    if (before.Empty()) return false;
     wl_surface_attach(layer.surface, nullptr, 0, 0);  // hidden; its memory goes
     wl_surface_commit(layer.surface);
     for (Slot& slot : layer.slots) Empty(slot);
-    return;
+    return true;
   }
   // Where ink was shown and where it is now: all that changed in the box.
   RectSet<16, Joining::kTouching> changed;
@@ -174,7 +177,7 @@ void InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
   if (!anew) {
     for (const Rect& area : shownInk_) changed.Add(area.Intersected(box));
     for (const Rect& area : scene_.GetPicture().InkAreas()) changed.Add(area.Intersected(box));
-    if (changed.Empty()) return;  // its buffer shows the picture there still
+    if (changed.Empty()) return false;  // its buffer shows the picture there still
   }
   if (layer.surface == nullptr) {
     layer.surface = wl_compositor_create_surface(globals_.compositor);
@@ -200,6 +203,7 @@ void InkPicture::ShowLayer(Layer& layer, const Rect& before, const Rect& box) {
   wl_surface_attach(layer.surface, slot.buffer, 0, 0);
   slot.held = true;
   wl_surface_commit(layer.surface);  // shown with the surface's next commit
+  return true;
 }
 
 void InkPicture::Released(wl_buffer* buffer) {

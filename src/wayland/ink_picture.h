@@ -72,8 +72,8 @@ class InkPicture final : public OutputPicture {
   void Fit(Slot& slot, int width, int height);
   static void Empty(Slot& slot);
   // Shows the layer's new box in place of the one before (empty: nothing), drawn anew unless
-  // it stays where it was, at the same scale, and no ink changed in it.
-  void ShowLayer(Layer& layer, const Rect& before, const Rect& box);
+  // it stays where it was, at the same scale, and no ink changed in it; whether it changed.
+  bool ShowLayer(Layer& layer, const Rect& before, const Rect& box);
 
   const WaylandGlobals& globals_;
   wl_surface* parent_;
