@@ -22,8 +22,8 @@ namespace mxq {
 inline constexpr std::size_t kInkBoxes = 8;
 
 // The boxes to hold the ink areas next, in place of the current ones (an empty box holds
-// nothing). The areas are gathered in at most kInkBoxes groups, areas less than `grain` pixels
-// apart together. A group keeps a current box that holds it, while that box is at most four times
+// nothing). The areas are gathered in at most kInkBoxes groups, areas at most twice `grain`
+// pixels apart together. A group keeps a current box that holds it, while that box is at most four times
 // the size of a new one; else it takes a box of its own, the group grown by `grain` pixels on each
 // side with edges on multiples of `grain`, within `bounds`. A box no group keeps or takes is empty.
 // Every area lies whole in a box.

@@ -84,12 +84,6 @@ class Raster {
 
   // Together hold every pixel that may be other than black.
   std::span<const Rect> InkAreas() const { return ink_.Rects(); }
-  // Holds every pixel that may be other than black; empty when none may be.
-  Rect InkBounds() const {
-    Rect bounds;
-    for (const Rect& ink : ink_.Rects()) bounds = bounds.Empty() ? ink : bounds.United(ink);
-    return bounds;
-  }
 
   // Fills the rectangle, clipped to the raster, with the colour. A black fill of an area that
   // holds all the ink wipes only the ink.

@@ -1,7 +1,8 @@
 // What an output's surface shows, and how: a scene and the buffers it reaches the compositor in.
 //   FramesPicture  whole frames the scene draws in (wayland/frames_picture.h): for trails, which
-//                  may fill the screen, and for a fractional scale, where only a viewport over
-//                  the whole surface lays physical pixels one to one
+//                  may fill the screen, for ink spread over much of it, and for a fractional
+//                  scale, where only a viewport over the whole surface lays physical pixels one
+//                  to one
 //   InkPicture     a small black buffer stretched over the surface and the ink in small buffers
 //                  laid over it (wayland/ink_picture.h): a black screen with a little ink costs
 //                  what the ink covers
