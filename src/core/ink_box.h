@@ -23,10 +23,10 @@ inline constexpr std::size_t kInkBoxes = 8;
 
 // The boxes to hold the ink areas next, in place of the current ones (an empty box holds
 // nothing). The areas are gathered in at most kInkBoxes groups, areas at most twice `grain`
-// pixels apart together. A group keeps a current box that holds it, while that box is at most four times
-// the size of a new one; else it takes a box of its own, the group grown by `grain` pixels on each
-// side with edges on multiples of `grain`, within `bounds`. A box no group keeps or takes is empty.
-// Every area lies whole in a box.
+// pixels apart together. A group keeps a current box that holds it, while that box is at most
+// four times the size of a new one; else it takes a box of its own, the group grown by `grain`
+// pixels on each side with edges on multiples of `grain`, within `bounds`. A box no group keeps
+// or takes is empty. Every area lies whole in a box.
 void InkBoxes(std::span<const Rect> ink, std::span<Rect, kInkBoxes> boxes, int grain, const Rect& bounds);
 
 // The pixels of `box` (within the mask's bounds; box-wide rows of 0xFFRRGGBB words) black, and
