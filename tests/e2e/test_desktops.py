@@ -403,9 +403,13 @@ class MonitorChangesTest(unittest.TestCase):
         saver = self.start()
         self.xrandr("--setmonitor", "A", "2048/1x1536/1+0+0", "none")
         self.covered([self.LEFT, self.WHOLE])
-        for window in self.desktop.visible_window_ids("Patterns"):
-            # Under a full test run's load (the sanitized build beside the rest) frames come slower.
-            self.assertTrue(self.desktop.frames(100, title=hex(int(window, 0)), timeout=45), "each draws on")
+        windows = self.desktop.visible_window_ids("Patterns")  # the topmost first
+        self.assertEqual(len(windows), 2, windows)
+        # The one on top draws on. The one beneath may draw only where the other covers it for a
+        # while (its swarm went there: 4 runs in 96 under load), so its frames prove nothing.
+        # Under a full test run's load (the sanitized build beside the rest) frames come slower.
+        self.assertTrue(self.desktop.frames(100, title=hex(int(windows[0], 0)), timeout=45), "the top one draws on")
+        self.assertEqual(self.desktop.visible_window_ids("Patterns"), windows, "neither raised itself over the other")
         self.desktop.xdotool("key", "x")
         self.assertEqual(saver.wait(), 0)
 
