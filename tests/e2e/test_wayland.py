@@ -449,6 +449,7 @@ class PictureTest(unittest.TestCase):
             self.assertIn("[  PASSED  ]", output)
 
 
+@unittest.skipIf(os.geteuid() != 0, "runs sway as another user, which needs root")
 class SwayLockTest(unittest.TestCase):
     """The README's swayidle line, with shorter times: the saver, then swaylock (on sway's layer shell,
     as sway 1.7 has no session lock), which must be what the outputs show, with the keys its own."""
